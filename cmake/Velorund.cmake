@@ -1,0 +1,56 @@
+# Helpers shared by the subsystem folders.
+
+# velorund_library(name DIR folder [DEPS ...]): a static library of every
+# .cpp under the folder (recursively), so adding a file needs no CMake edit.
+function(velorund_library name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX ${pattern})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# velorund_test(name DIR folder [DEPS ...]): one GoogleTest binary of every
+# *_test.cpp under the folder, registered test by test with CTest.
+function(velorund_test name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;PROPERTIES" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VELORUND_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELORUND_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# SH-4 guest programs for the tests, assembled with the cross binutils.
+find_program(SH4_AS sh4-linux-gnu-as)
+find_program(SH4_LD sh4-linux-gnu-ld)
+find_program(SH4_OBJCOPY sh4-linux-gnu-objcopy)
+find_program(SH4_OBJDUMP sh4-linux-gnu-objdump)
+
+# velorund_sh4_guest(name SOURCE file.S [ORIGIN address]): assembles one
+# little-endian SH-4 source into ${CMAKE_BINARY_DIR}/guest/name.elf and a raw
+# name.bin linked at ORIGIN (default 0x8C010000).
+function(velorund_sh4_guest name)
+  cmake_parse_arguments(ARG "" "SOURCE;ORIGIN" "" ${ARGN})
+  if(NOT ARG_ORIGIN)
+    set(ARG_ORIGIN 0x8C010000)
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/guest)
+  add_custom_command(
+    OUTPUT ${dir}/${name}.bin ${dir}/${name}.elf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${SH4_AS} -little --isa=sh4 -o ${dir}/${name}.o ${ARG_SOURCE}
+    COMMAND ${SH4_LD} -EL -N -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
+    COMMAND ${SH4_OBJCOPY} -O binary ${dir}/${name}.elf ${dir}/${name}.bin
+    DEPENDS ${ARG_SOURCE}
+    COMMENT "Assembling SH-4 guest ${name}")
+  add_custom_target(guest_${name} ALL DEPENDS ${dir}/${name}.bin)
+endfunction()
