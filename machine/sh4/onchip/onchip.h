@@ -1,0 +1,10 @@
+// Life cycle and tick of the SH-4 on-chip peripherals, driven by the memory
+// map.
+#pragma once
+
+// Reset values of every on-chip module; called when the memory map is built.
+void ResetOnChipPeripherals();
+// Called when the memory map is shut down.
+void ShutdownOnChipPeripherals();
+// One timer-unit tick, from TickPeripherals.
+void TmuTick();

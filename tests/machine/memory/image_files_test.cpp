@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "machine/memory/memory_map.h"
+#include "machine/sh4/sh4.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<unsigned char> Numbered(size_t size, unsigned char seed) {
+  std::vector<unsigned char> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(seed + i * 7 + (i >> 8));
+  return bytes;
+}
+
+class ImageFilesTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (g_pRam != nullptr) ShutdownMemory();
+  }
+  TempWorkingDir dir_;
+};
+
+struct Image {
+  const char* name;
+  uint8_t** block;
+  uint32_t size;
+};
+
+const Image kImages[] = {
+    {kBiosFileName, &g_pBios, kBiosSize},
+    {kFlashFileName, &g_pFlash, kFlashSize},
+    {kVmuFileName, &g_pVmuImage, kVmuImageSize},
+};
+
+// A missing, short, exact or over-long file fills the start of its block;
+// the rest of the block is zero and nothing past the block is touched.
+TEST_F(ImageFilesTest, FilesFillTheStartOfTheirBlocks) {
+  for (long delta : {-1L, -4096L * 3 - 5, 0L, 5000L}) {
+    for (const Image& image : kImages) {
+      SCOPED_TRACE(std::string(image.name) + " size delta " + std::to_string(delta));
+      std::filesystem::remove(image.name);
+      const size_t fileSize = delta == -1 ? 0 : image.size + delta;
+      const auto bytes = Numbered(fileSize, static_cast<unsigned char>(image.size >> 12));
+      if (delta != -1) WriteFileBytes(image.name, bytes);
+
+      ASSERT_EQ(BuildMemoryMap(), 0u);
+      const uint8_t* block = *image.block;
+      const size_t filled = std::min<size_t>(fileSize, image.size);
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + filled, block));
+      EXPECT_TRUE(std::all_of(block + filled, block + image.size, [](uint8_t b) { return b == 0; }));
+      EXPECT_EQ(block[image.size], 0) << "the spare page after the block was written";
+      if (image.block == &g_pBios) {
+        EXPECT_EQ(g_bBiosLoaded, delta == -1 ? 0 : 1);
+      }
+      ShutdownMemory();
+    }
+  }
+}
+
+TEST_F(ImageFilesTest, SavesWriteWholeBlocks) {
+  ASSERT_EQ(BuildMemoryMap(), 0u);
+  const auto card = Numbered(kVmuImageSize, 3);
+  const auto flash = Numbered(kFlashSize, 9);
+  std::copy(card.begin(), card.end(), g_pVmuImage);
+  std::copy(flash.begin(), flash.end(), g_pFlash);
+  SaveVmu();
+  SaveFlash();
+  EXPECT_EQ(ReadFileBytes(kVmuFileName), card);
+  EXPECT_EQ(ReadFileBytes(kFlashFileName), flash);
+  EXPECT_FALSE(std::filesystem::exists(std::string(kVmuFileName) + ".tmp"));
+}
+
+// The write goes through "<name>.tmp"; pointing that at /dev/full makes the
+// write itself fail the way a full disk does.
+TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
+  const auto old = Numbered(kVmuImageSize, 1);
+  WriteFileBytes(kVmuFileName, old);
+  ASSERT_EQ(BuildMemoryMap(), 0u);
+  g_pVmuImage[0] ^= 0xFF;
+  const std::string temporary = std::string(kVmuFileName) + ".tmp";
+
+  testing::internal::CaptureStderr();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::filesystem::create_symlink("/dev/full", temporary);
+    SaveVmu();
+    EXPECT_FALSE(std::filesystem::is_symlink(temporary)) << "the temporary file is left behind";
+  }
+  const std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFileBytes(kVmuFileName), old);
+  EXPECT_NE(reported.find("vms.bin"), std::string::npos) << reported;
+  EXPECT_EQ(reported.find('\n'), reported.size() - 1) << "reported more than once: " << reported;
+
+  SaveVmu();
+  EXPECT_EQ(ReadFileBytes(kVmuFileName)[0], old[0] ^ 0xFF);
+}
+
+}  // namespace
