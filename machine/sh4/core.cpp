@@ -26,12 +26,14 @@ constexpr uint32_t kInterruptVectorOffset = 0x600;
 uint32_t NoInterruptPriority(uint32_t) { return 0; }
 void Nothing() {}
 void NoBiosCall(uint32_t) {}
+void NoStoreQueue(uint32_t) {}
 void DisassembleAsHex(uint32_t opcode, uint32_t, char* text, size_t size) {
   std::snprintf(text, size, ".word 0x%04X", opcode & 0xFFFF);
 }
 
 const Sh4Links kDefaultLinks = {
-    NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, DisassembleAsHex,
+    NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, NoStoreQueue,
+    DisassembleAsHex,
 };
 
 bool IsBiosVector(uint32_t address) {

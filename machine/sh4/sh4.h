@@ -92,6 +92,7 @@ struct Sh4Links {
   void (*ResetVideoTimingFlags)();                    // system ASIC
   void (*RefreshDriveStatus)();                       // GD-ROM drive
   void (*BiosCall)(uint32_t address);                 // boot-ROM calls
+  void (*FlushStoreQueue)(uint32_t address);          // on-chip store queues (PREF)
   // Writes the text of one instruction for the trace.
   void (*Disassemble)(uint32_t opcode, uint32_t address, char* text, size_t size);
 };
@@ -132,6 +133,10 @@ class Sh4Cpu {
   void AcceptInterrupt();
   void FrameTick();
   void SwitchFpuBank();
+
+  // --- interp_fpu.cpp -----------------------------------------------------
+  // The cell of FR[index] (0-15) or XF[index - 16] (16-31) for generated code.
+  uint32_t* GetFRPointer(uint32_t index);
 
   // --- handler slots, decode table and registers (field order is fixed) --
   Sh4Handler pfnOps[kSh4SlotCount];  // slot k: handler of form k
@@ -414,6 +419,9 @@ extern FILE* g_pTraceFile;
 
 // Cycles per frame for a speed percent, computed in 64 bits and capped.
 uint32_t CyclesPerFrameFor(uint32_t speedPercent);
+
+// The double whose bit pattern is high x 2^32 + low (a DR register pair).
+double PackDouble(uint32_t high, uint32_t low);
 
 // Fetches an opcode through the 16-bit read page table.
 uint32_t ReadGuestWord(uint32_t address);
