@@ -7,6 +7,7 @@
 #include "host/low_arena.h"
 #include "host/sse_control.h"
 #include "machine/memory/guest_access.h"
+#include "machine/sh4/onchip/store_queue.h"
 #include "machine/sh4/sh4.h"
 
 Sh4Cpu* g_pSh4Cpu = nullptr;
@@ -26,13 +27,12 @@ constexpr uint32_t kInterruptVectorOffset = 0x600;
 uint32_t NoInterruptPriority(uint32_t) { return 0; }
 void Nothing() {}
 void NoBiosCall(uint32_t) {}
-void NoStoreQueue(uint32_t) {}
 void DisassembleAsHex(uint32_t opcode, uint32_t, char* text, size_t size) {
   std::snprintf(text, size, ".word 0x%04X", opcode & 0xFFFF);
 }
 
 const Sh4Links kDefaultLinks = {
-    NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, NoStoreQueue,
+    NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, StoreQueue::Flush,
     DisassembleAsHex,
 };
 

@@ -34,6 +34,7 @@ uint32_t UtlbDataArray::ReadDword(uint32_t) { return 0; }
 void UtlbDataArray::WriteLong(uint32_t, uint32_t) {}
 
 void StoreQueue::WriteLong(uint32_t, uint32_t) {}
+void StoreQueue::Flush(uint32_t) {}
 
 void ClearUtlb() {}
 void ShutdownUtlb() {}
