@@ -2,7 +2,8 @@
 // map.
 #pragma once
 
-// Reset values of every on-chip module; called when the memory map is built.
+// Reset values of every on-chip module, and the interrupt controller's
+// priorities wired to the CPU; called when the memory map is built.
 void ResetOnChipPeripherals();
 // Called when the memory map is shut down.
 void ShutdownOnChipPeripherals();

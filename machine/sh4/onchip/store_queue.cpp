@@ -1,0 +1,37 @@
+#include "machine/sh4/onchip/store_queue.h"
+
+#include <cstring>
+
+#include "machine/sh4/onchip/cache_mmu.h"
+#include "machine/sh4/onchip/guarded_array.h"
+#include "machine/sh4/onchip/tlb.h"
+
+namespace {
+
+uint8_t* const g_pStoreQueue = AllocateGuardedArray(kStoreQueueBytes);
+
+constexpr uint32_t kTaFifoFirst = 0x10000000;
+constexpr uint32_t kTaFifoEnd = 0x10800000;
+constexpr uint32_t kVram64First = 0x04000000;
+constexpr uint32_t kVram64End = 0x04800000;
+constexpr uint32_t kPhysicalMask = 0x1FFFFFFF;
+constexpr uint32_t kQueueOffsetMask = 0x03FFFFE0;
+constexpr uint32_t kUtlbPageBits = 0x1FF00000;
+constexpr uint32_t kMegabyteOffset = 0x000FFFFF;
+
+}  // namespace
+
+uint8_t* StoreQueue::Buffer() { return g_pStoreQueue; }
+
+void StoreQueue::Clear() { std::memset(g_pStoreQueue, 0, kStoreQueueBytes); }
+
+void StoreQueue::WriteLong(uint32_t address, uint32_t value) {
+  StoreWrapped(g_pStoreQueue, kStoreQueueBytes, address & (kStoreQueueBytes - 1), 4, value);
+}
+
+uint32_t TranslateStoreQueueAddress(uint32_t address) {
+  // Entries 1-64 for the 64 megabytes of the area; the array has 0-63, so
+  // the top megabyte takes entry 0.
+  const uint32_t entry = UtlbDataArray::Entry(((address - kStoreQueueAreaBase) >> 20) + 1);
+  return (entry & kUtlbPageBits) | (address & kMegabyteOffset);
+}
