@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "graphics/renderer_hooks.h"
+#include "machine/memory/memory_map.h"
+#include "machine/memory/vram64.h"
 #include "machine/sh4/onchip/cache_mmu.h"
 #include "machine/sh4/onchip/guarded_array.h"
 #include "machine/sh4/onchip/tlb.h"
@@ -34,4 +37,29 @@ uint32_t TranslateStoreQueueAddress(uint32_t address) {
   // the top megabyte takes entry 0.
   const uint32_t entry = UtlbDataArray::Entry(((address - kStoreQueueAreaBase) >> 20) + 1);
   return (entry & kUtlbPageBits) | (address & kMegabyteOffset);
+}
+
+void StoreQueue::Flush(uint32_t address) {
+  const uint32_t queue = (address >> 5) & 1;
+  const uint8_t* block = g_pStoreQueue + kStoreQueueBlock * queue;
+  uint32_t target;
+  if (g_CacheMmu.MMUCR & kMmucrAt) {
+    target = TranslateStoreQueueAddress(address & ~(kStoreQueueBlock - 1));
+  } else {
+    const uint32_t qacr = queue ? g_CacheMmu.QACR1 : g_CacheMmu.QACR0;
+    target = ((qacr & kQacrArea) << 24) | (address & kQueueOffsetMask);
+  }
+
+  if (target >= kTaFifoFirst && target < kTaFifoEnd) {
+    if (g_RendererHooks.WriteTaFifo != nullptr) g_RendererHooks.WriteTaFifo(block, kStoreQueueBlock);
+    return;
+  }
+  const uint32_t physical = target & kPhysicalMask;
+  if (physical >= kVram64First && physical < kVram64End) {
+    WriteVram64(physical - kVram64First, block, 1);
+  } else if (IsRamAddress(target)) {
+    std::memcpy(GetRamPointer(target), block, kStoreQueueBlock);
+  } else if (IsVram32Address(target)) {
+    std::memcpy(GetVram32Pointer(target), block, kStoreQueueBlock);
+  }
 }
