@@ -48,7 +48,7 @@ function(velorund_sh4_guest name)
     OUTPUT ${dir}/${name}.bin ${dir}/${name}.elf
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
     COMMAND ${SH4_AS} -little --isa=sh4 -o ${dir}/${name}.o ${ARG_SOURCE}
-    COMMAND ${SH4_LD} -EL -N -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
+    COMMAND ${SH4_LD} -EL -N --no-warn-rwx-segments -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
     COMMAND ${SH4_OBJCOPY} -O binary ${dir}/${name}.elf ${dir}/${name}.bin
     DEPENDS ${ARG_SOURCE}
     COMMENT "Assembling SH-4 guest ${name}")
