@@ -14,8 +14,11 @@
 
 #include "host/sse_control.h"
 #include "machine/memory/guest_access.h"
+#include "machine/sh4/operands.h"
 #include "machine/sh4/sh4.h"
 #include "machine/sh4/system_moves.h"
+
+using sh4::Next;
 
 namespace {
 
@@ -43,8 +46,6 @@ void SetDR(Sh4Cpu* cpu, uint32_t n, double value) {
   cpu->FR[n] = static_cast<uint32_t>(bits >> 32);
   cpu->FR[n + 1] = static_cast<uint32_t>(bits);
 }
-
-void Next(Sh4Cpu* cpu) { cpu->PC += 2; }
 
 uint32_t FieldN(uint32_t opcode, const InstructionForm* form) { return form->n.Get(opcode); }
 uint32_t FieldM(uint32_t opcode, const InstructionForm* form) { return form->m.Get(opcode); }

@@ -6,8 +6,13 @@
 // and that completion is also where a branch into a boot-ROM vector becomes a
 // system call.
 #include "machine/memory/guest_access.h"
+#include "machine/sh4/operands.h"
 #include "machine/sh4/sh4.h"
 #include "machine/sh4/system_moves.h"
+
+using sh4::Next;
+using sh4::RegM;
+using sh4::RegN;
 
 namespace {
 
@@ -18,34 +23,22 @@ constexpr uint32_t kTrapVectorOffset = 0x100;
 constexpr uint32_t kStoreQueueFirst = 0xE0000000;
 constexpr uint32_t kStoreQueueLast = 0xE3FFFFFC;
 
-int32_t Disp8(uint32_t opcode, const InstructionForm* form) {
-  return static_cast<int8_t>(form->d.Get(opcode));
-}
-
-int32_t Disp12(uint32_t opcode, const InstructionForm* form) {
-  return static_cast<int32_t>(form->d.Get(opcode) << 20) >> 20;
-}
-
 // Target of a PC-relative branch: the displacement counts instructions from
 // the branch address + 4.
-uint32_t RelativeTarget(const Sh4Cpu* cpu, int32_t disp) {
-  return cpu->PC + 4 + static_cast<uint32_t>(disp) * 2;
+uint32_t RelativeTarget(const Sh4Cpu* cpu, uint32_t disp) { return cpu->PC + 4 + disp * 2; }
+
+uint32_t Disp8(uint32_t opcode, const InstructionForm* form) {
+  return sh4::SignExtend8(form->d.Get(opcode));
+}
+
+uint32_t Disp12(uint32_t opcode, const InstructionForm* form) {
+  return sh4::SignExtend12(form->d.Get(opcode));
 }
 
 void DelayedBranch(Sh4Cpu* cpu, uint32_t target) {
   cpu->uDelayTarget = target;
   cpu->PC += 2;
   cpu->bDelayPending = 1;
-}
-
-void Next(Sh4Cpu* cpu) { cpu->PC += 2; }
-
-uint32_t& Rm(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  return cpu->R[form->m.Get(opcode)];
-}
-
-uint32_t& Rn(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  return cpu->R[form->n.Get(opcode)];
 }
 
 void WriteSR(Sh4Cpu* cpu, uint32_t value) {
@@ -79,7 +72,7 @@ void Sh4Cpu::OpBra_Disp(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* for
 }
 
 void Sh4Cpu::OpBraf_R(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  DelayedBranch(cpu, cpu->PC + 4 + Rn(cpu, opcode, form));
+  DelayedBranch(cpu, cpu->PC + 4 + RegN(cpu, opcode, form));
 }
 
 void Sh4Cpu::OpBsr_Disp(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
@@ -88,7 +81,7 @@ void Sh4Cpu::OpBsr_Disp(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* for
 }
 
 void Sh4Cpu::OpBsrf_R(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  const uint32_t target = cpu->PC + 4 + Rn(cpu, opcode, form);
+  const uint32_t target = cpu->PC + 4 + RegN(cpu, opcode, form);
   cpu->PR = cpu->PC + 4;
   DelayedBranch(cpu, target);
 }
@@ -96,11 +89,11 @@ void Sh4Cpu::OpBsrf_R(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form)
 // JMP, JSR and RTS record their register target as it is; the boot-ROM
 // vector test runs once, when the branch completes after its slot.
 void Sh4Cpu::OpJmp_AtR(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  DelayedBranch(cpu, Rn(cpu, opcode, form));
+  DelayedBranch(cpu, RegN(cpu, opcode, form));
 }
 
 void Sh4Cpu::OpJsr_AtR(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  const uint32_t target = Rn(cpu, opcode, form);
+  const uint32_t target = RegN(cpu, opcode, form);
   cpu->PR = cpu->PC + 4;
   DelayedBranch(cpu, target);
 }
@@ -139,7 +132,7 @@ void Sh4Cpu::OpSett(Sh4Cpu* cpu, uint32_t, const InstructionForm*) {
 // --- loads of control and system registers -----------------------------------
 
 void Sh4Cpu::OpLdc_R_Sr(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  WriteSR(cpu, Rm(cpu, opcode, form));
+  WriteSR(cpu, RegM(cpu, opcode, form));
   Next(cpu);
 }
 
@@ -169,9 +162,7 @@ void Sh4Cpu::OpLdc_R_RBank(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* 
 
 void Sh4Cpu::OpLdcL_AtRInc_Sr(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
   // Rm steps in the bank it belongs to, before the new SR can switch banks.
-  uint32_t& rm = Rm(cpu, opcode, form);
-  const uint32_t address = rm;
-  rm += 4;
+  const uint32_t address = sh4::PostIncrement<4>(RegM(cpu, opcode, form));
   WriteSR(cpu, GuestRead32(address));
   Next(cpu);
 }
@@ -234,7 +225,7 @@ void Sh4Cpu::OpOcbp_AtR(Sh4Cpu* cpu, uint32_t, const InstructionForm*) { Next(cp
 void Sh4Cpu::OpOcbwb_AtR(Sh4Cpu* cpu, uint32_t, const InstructionForm*) { Next(cpu); }
 
 void Sh4Cpu::OpPref_AtR(Sh4Cpu* cpu, uint32_t opcode, const InstructionForm* form) {
-  const uint32_t address = Rn(cpu, opcode, form);
+  const uint32_t address = RegN(cpu, opcode, form);
   if (address >= kStoreQueueFirst && address <= kStoreQueueLast)
     g_Sh4Links.FlushStoreQueue(address);
   Next(cpu);
