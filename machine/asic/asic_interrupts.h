@@ -25,3 +25,8 @@ enum AsicInterrupt : uint32_t {
 
 // Sets one bit of ISTNRM, ISTEXT or ISTERR.
 void AsicRaiseInterrupt(uint32_t code);
+
+// Passes the pending status bits to the SH-4: at most one interrupt per
+// call, the highest level whose mask selects a pending bit (IML6 gives
+// 0x320, IML4 0x360, IML2 0x3A0).
+void AsicCheckInterrupts();
