@@ -167,14 +167,19 @@ TEST_F(EmitterOperandsTest, XmmRegistersZeroToFifteen) {
 }
 
 struct AluCase {
-  void (Emitter::*op)(const Operand&, const Operand&);
+  void (*emit)(Emitter&, const Operand&, const Operand&);
   x86_insn id;
 };
 
 const AluCase kAlu[] = {
-    {&Emitter::add, X86_INS_ADD}, {&Emitter::or_, X86_INS_OR},   {&Emitter::adc, X86_INS_ADC},
-    {&Emitter::sbb, X86_INS_SBB}, {&Emitter::and_, X86_INS_AND}, {&Emitter::sub, X86_INS_SUB},
-    {&Emitter::xor_, X86_INS_XOR}, {&Emitter::cmp, X86_INS_CMP},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.add(a, b); }, X86_INS_ADD},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.or_(a, b); }, X86_INS_OR},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.adc(a, b); }, X86_INS_ADC},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.sbb(a, b); }, X86_INS_SBB},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.and_(a, b); }, X86_INS_AND},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.sub(a, b); }, X86_INS_SUB},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.xor_(a, b); }, X86_INS_XOR},
+    {[](Emitter& e, const Operand& a, const Operand& b) { e.cmp(a, b); }, X86_INS_CMP},
 };
 
 TEST_F(EmitterOperandsTest, ArithmeticGroupWithEveryRegister) {
@@ -183,19 +188,19 @@ TEST_F(EmitterOperandsTest, ArithmeticGroupWithEveryRegister) {
       for (int src = 0; src < 16; ++src) {
         if (dst == src && (alu.id == X86_INS_AND || alu.id == X86_INS_OR)) continue;
         SCOPED_TRACE(testing::Message() << alu.id << " " << dst << ", " << src);
-        DecodedInsn insn = One([&] { (e.*alu.op)(Gpr32(dst), Gpr32(src)); });
+        DecodedInsn insn = One([&] { alu.emit(e, Gpr32(dst), Gpr32(src)); });
         EXPECT_EQ(insn.id, alu.id);
         ExpectReg(insn.x86.operands[0], CapstoneGpr(dst, 4));
         ExpectReg(insn.x86.operands[1], CapstoneGpr(src, 4));
       }
       for (int64_t imm : {0x12, 0x1000}) {
         SCOPED_TRACE(testing::Message() << alu.id << " " << dst << ", " << imm);
-        DecodedInsn insn = One([&] { (e.*alu.op)(Gpr32(dst), imm); });
+        DecodedInsn insn = One([&] { alu.emit(e, Gpr32(dst), imm); });
         EXPECT_EQ(insn.id, alu.id);
         ExpectReg(insn.x86.operands[0], CapstoneGpr(dst, 4));
         EXPECT_EQ(insn.x86.operands[1].imm, imm);
       }
-      DecodedInsn byte = One([&] { (e.*alu.op)(Gpr8(dst), 0x12); });
+      DecodedInsn byte = One([&] { alu.emit(e, Gpr8(dst), 0x12); });
       EXPECT_EQ(byte.id, alu.id);
       ExpectReg(byte.x86.operands[0], CapstoneGpr(dst, 1));
     }
