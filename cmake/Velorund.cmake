@@ -54,3 +54,15 @@ function(velorund_sh4_guest name)
     COMMENT "Assembling SH-4 guest ${name}")
   add_custom_target(guest_${name} ALL DEPENDS ${dir}/${name}.bin)
 endfunction()
+
+# velorund_shared_code(target ...): code that goes into a shared library:
+# position-independent (without the programs' -fno-pie, which would undo
+# -fPIC) and hidden unless marked for export.
+function(velorund_shared_code)
+  foreach(target ${ARGN})
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options "$<$<COMPILE_LANGUAGE:CXX>:-fno-pie>")
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}"
+      POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endforeach()
+endfunction()
