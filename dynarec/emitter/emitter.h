@@ -167,6 +167,9 @@ class Emitter {
               const Operand& rm, int immSize = 0, int64_t imm = 0);
   void EmitPlusR(uint8_t prefix, bool rexW, uint8_t opcode, const Operand& reg, int immSize = 0,
                  int64_t imm = 0);
+  // An instruction without ModRM: prefix, REX.W, opcode bytes, immediate.
+  void EmitOp(uint8_t prefix, bool rexW, std::initializer_list<uint8_t> opcode, int immSize = 0,
+              int64_t imm = 0);
   void EmitBytes(std::initializer_list<uint8_t> bytes, int immSize = 0, int64_t imm = 0);
 
   // integer_rows.cpp

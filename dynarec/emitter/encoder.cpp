@@ -219,11 +219,20 @@ void Emitter::EmitPlusR(uint8_t prefix, bool rexW, uint8_t opcode, const Operand
   Commit(insn);
 }
 
-void Emitter::EmitBytes(std::initializer_list<uint8_t> bytes, int immSize, int64_t imm) {
+void Emitter::EmitOp(uint8_t prefix, bool rexW, std::initializer_list<uint8_t> opcode, int immSize,
+                     int64_t imm) {
+  Rex rex;
+  if (rexW) rex.bits |= kRexW;
   Insn insn;
-  for (uint8_t value : bytes) insn.Add(value);
+  if (prefix != 0) insn.Add(prefix);
+  rex.Emit(insn);
+  for (uint8_t value : opcode) insn.Add(value);
   insn.AddImm(immSize, imm);
   Commit(insn);
+}
+
+void Emitter::EmitBytes(std::initializer_list<uint8_t> bytes, int immSize, int64_t imm) {
+  EmitOp(0, false, bytes, immSize, imm);
 }
 
 // --- raw stores --------------------------------------------------------------------

@@ -203,12 +203,7 @@ void Emitter::AluImm(int op, const Operand& dst, int64_t imm) {
   } else if (FitsInt8(value)) {
     EmitRm(prefix, RexW(width), {0x83}, Ext(static_cast<uint8_t>(op)), dst, 1, value);
   } else if (IsAccumulator(dst)) {
-    Insn insn;
-    if (prefix != 0) insn.Add(prefix);
-    if (RexW(width)) insn.Add(0x48);
-    insn.Add(static_cast<uint8_t>(op << 3 | 5));
-    insn.AddImm(ImmSize(width), value);
-    Commit(insn);
+    EmitOp(prefix, RexW(width), {static_cast<uint8_t>(op << 3 | 5)}, ImmSize(width), value);
   } else {
     EmitRm(prefix, RexW(width), {0x81}, Ext(static_cast<uint8_t>(op)), dst, ImmSize(width), value);
   }
@@ -229,12 +224,8 @@ void Emitter::test(const Operand& a, const Operand& b) {
     const Width width = a.width;
     const int64_t value = NormalizedImm(width, b.imm);
     if (IsAccumulator(a)) {
-      Insn insn;
-      if (SizePrefix(width) != 0) insn.Add(SizePrefix(width));
-      if (RexW(width)) insn.Add(0x48);
-      insn.Add(static_cast<uint8_t>(0xA8 | WordBit(width)));
-      insn.AddImm(ImmSize(width), value);
-      Commit(insn);
+      EmitOp(SizePrefix(width), RexW(width), {static_cast<uint8_t>(0xA8 | WordBit(width))},
+             ImmSize(width), value);
     } else {
       EmitRm(SizePrefix(width), RexW(width), {static_cast<uint8_t>(0xF6 | WordBit(width))}, Ext(0), a,
              ImmSize(width), value);

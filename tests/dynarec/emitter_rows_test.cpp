@@ -99,6 +99,13 @@ const Row kArithmeticRows[] = {
     {"add bl, 0x80", [](Emitter& e) { e.add(bl, 0x80); }},
     {"add sil, 1", [](Emitter& e) { e.add(sil, 1); }},
     {"add rsp, 8", [](Emitter& e) { e.add(rsp, 8); }},
+    {"add rax, 0x1000", [](Emitter& e) { e.add(rax, 0x1000); }},
+    {"add ax, 0x1000", [](Emitter& e) { e.add(ax, 0x1000); }},
+    {"add r9w, 5", [](Emitter& e) { e.add(r9w, 5); }},
+    {"cmp al, 5", [](Emitter& e) { e.cmp(al, 5); }},
+    {"test ax, 0x100", [](Emitter& e) { e.test(ax, 0x100); }},
+    {"test al, 0x80", [](Emitter& e) { e.test(al, 0x80); }},
+    {"test rax, 0x100", [](Emitter& e) { e.test(rax, 0x100); }},
     {"sub ebx, 5", [](Emitter& e) { e.sub(ebx, 5); }},
     {"dec ebx", [](Emitter& e) { e.sub(ebx, 1); }},
     {"inc ebx", [](Emitter& e) { e.sub(ebx, -1); }},
@@ -305,6 +312,8 @@ const ByteRow kShortFormBytes[] = {
     {"FF C3", [](Emitter& e) { e.add(ebx, 1); }},                 // INC is FF /0
     {"83 C3 FB", [](Emitter& e) { e.add(ebx, -5); }},
     {"05 00 10 00 00", [](Emitter& e) { e.add(eax, 0x1000); }},   // accumulator form
+    {"48 05 00 10 00 00", [](Emitter& e) { e.add(rax, 0x1000); }},
+    {"66 A9 00 01", [](Emitter& e) { e.test(ax, 0x100); }},
     {"31 DB", [](Emitter& e) { e.EmitMovRegImm(ebx, 0); }},
     {"31 DB FF C3", [](Emitter& e) { e.EmitMovRegImm(ebx, 1); }},
     {"31 DB FF CB", [](Emitter& e) { e.EmitMovRegImm(ebx, 0xFFFFFFFF); }},
