@@ -43,7 +43,7 @@ class Emitter {
 
   // --- integer_rows.cpp: moves ----------------------------------------------
   // Register, memory or immediate source; a register moved to itself emits
-  // nothing. An immediate into a register uses the plain B8+r form (flags
+  // nothing. An immediate into a register takes a plain MOV form (flags
   // untouched); EmitMovRegImm picks the shortest form.
   void mov(const Operand& dst, const Operand& src);
   // Loads a constant with the short forms XOR (0), XOR + INC (1),

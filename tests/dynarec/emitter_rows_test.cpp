@@ -49,6 +49,8 @@ const Row kMoveRows[] = {
     {"mov ax, 0x1234", [](Emitter& e) { e.mov(ax, 0x1234); }},
     {"mov eax, 0x12345678", [](Emitter& e) { e.mov(rax, 0x12345678); }},
     {"movabs r11, 0x123456789a", [](Emitter& e) { e.mov(r11, 0x123456789ALL); }},
+    {"mov rax, -8", [](Emitter& e) { e.mov(rax, -8); }},
+    {"mov qword ptr [rbx], -1", [](Emitter& e) { e.mov(mem64(rbx), -1); }},
     {"mov dword ptr [0x12345678], 5", [](Emitter& e) { e.mov(mem32(kAbs), 5); }},
     {"mov byte ptr [rbx + 0x10], 0xff", [](Emitter& e) { e.mov(mem8(rbx, 0x10), 0xFF); }},
     {"mov word ptr [0x12345678], 0x1234", [](Emitter& e) { e.mov(mem16(kAbs), 0x1234); }},
