@@ -64,6 +64,8 @@ class DiscSource {
   // Loads the whole file, or its first destSize bytes when it is larger:
   // the bytes read, 0 when the file is not found, -1 when a read fails.
   int IsoLoadFile(const char* path, void* dest, size_t destSize);
+  // The same into system RAM at a guest address, bounded by the RAM above it.
+  int IsoLoadFile(const char* path, uint32_t guestAddress);
   int IsoOpenFile(const char* path, IsoFile* file);
   // Bytes copied (stops at the file's end), -1 when a sector read fails.
   int IsoReadFile(IsoFile* file, void* dest, int count);

@@ -10,6 +10,7 @@
 #include "host/low_arena.h"
 #include "iso_fixture.h"
 #include "machine/disc/disc_source.h"
+#include "machine/memory/memory_map.h"
 #include "support/memory_disc_source.h"
 
 namespace {
@@ -190,6 +191,24 @@ TEST_F(IsoImages, LoadStopsAtTheEndOfTheDestination) {
     EXPECT_EQ(std::memcmp(dest, expected.data(), room), 0);
     host::LowFree(block);
   }
+}
+
+// Loading into system RAM by guest address stops at the end of RAM, where
+// a guard page follows the block.
+TEST_F(IsoImages, LoadIntoRamStopsAtItsEnd) {
+  ASSERT_EQ(source_.Open(plainIso_.c_str()), 0);
+  const Bytes& expected = PlainFile("1ST_READ.BIN");
+  uint8_t* savedRam = g_pRam;
+  auto* ram = static_cast<uint8_t*>(host::LowAlloc(kRamSize));
+  ASSERT_NE(ram, nullptr);
+  g_pRam = ram;
+  EXPECT_EQ(source_.IsoLoadFile("1ST_READ.BIN", 0x8C010000u), static_cast<int>(expected.size()));
+  EXPECT_EQ(std::memcmp(ram + 0x10000, expected.data(), expected.size()), 0);
+  EXPECT_EQ(source_.IsoLoadFile("1ST_READ.BIN", 0xACFFF000u), 4096);
+  EXPECT_EQ(std::memcmp(ram + kRamSize - 4096, expected.data(), 4096), 0);
+  EXPECT_EQ(source_.IsoLoadFile("1ST_READ.BIN", 0x80000000u), 0);  // the boot ROM
+  g_pRam = savedRam;
+  host::LowFree(ram);
 }
 
 TEST_F(IsoImages, TablesOfContentsInBothByteOrders) {
