@@ -217,6 +217,7 @@ void HWRegisters::Init() {
 void HWRegisters::Shutdown() {
   g_GdromHooks.Free();
   g_RendererHooks.Shutdown();
+  g_Sh4Links.ResetVideoTimingFlags = DefaultSh4Links().ResetVideoTimingFlags;
 }
 
 void HWRegisters::Tick() {

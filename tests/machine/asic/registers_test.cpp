@@ -23,6 +23,8 @@ TEST_F(AsicRegisterTest, InitClearsTheBlockAndStartsTheDevices) {
   HWRegisters::Tick();
   HWRegisters::Shutdown();
   EXPECT_EQ(rec_.calls, (std::vector<std::string>{"GDROM Tick", "GDROM Free", "renderer Shutdown"}));
+  EXPECT_EQ(g_Sh4Links.ResetVideoTimingFlags, DefaultSh4Links().ResetVideoTimingFlags);
+  HWRegisters::Init();  // the fixture shuts down again
 }
 
 TEST_F(AsicRegisterTest, PlainRegistersStoreAndReadBackThroughEveryMirror) {
