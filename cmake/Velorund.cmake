@@ -35,22 +35,31 @@ find_program(SH4_LD sh4-linux-gnu-ld)
 find_program(SH4_OBJCOPY sh4-linux-gnu-objcopy)
 find_program(SH4_OBJDUMP sh4-linux-gnu-objdump)
 
-# velorund_sh4_guest(name SOURCE file.S [ORIGIN address]): assembles one
-# little-endian SH-4 source into ${CMAKE_BINARY_DIR}/guest/name.elf and a raw
-# name.bin linked at ORIGIN (default 0x8C010000).
+# velorund_sh4_guest(name SOURCE file.S [ORIGIN address] [QEMU] [DEPENDS files])
+# assembles one little-endian SH-4 source into ${CMAKE_BINARY_DIR}/guest/
+# name.elf and a raw name.bin linked at ORIGIN (default 0x8C010000). QEMU
+# links a page-aligned executable that qemu-sh4 can load (its .bin then has
+# a gap between the code and data pages). `.include` finds files beside the
+# source; list them in DEPENDS.
 function(velorund_sh4_guest name)
-  cmake_parse_arguments(ARG "" "SOURCE;ORIGIN" "" ${ARGN})
+  cmake_parse_arguments(ARG "QEMU" "SOURCE;ORIGIN" "DEPENDS" ${ARGN})
   if(NOT ARG_ORIGIN)
     set(ARG_ORIGIN 0x8C010000)
   endif()
+  if(ARG_QEMU)
+    set(layout "")
+  else()
+    set(layout -N)
+  endif()
+  get_filename_component(source_dir ${ARG_SOURCE} DIRECTORY)
   set(dir ${CMAKE_BINARY_DIR}/guest)
   add_custom_command(
     OUTPUT ${dir}/${name}.bin ${dir}/${name}.elf
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${SH4_AS} -little --isa=sh4 -o ${dir}/${name}.o ${ARG_SOURCE}
-    COMMAND ${SH4_LD} -EL -N --no-warn-rwx-segments -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
+    COMMAND ${SH4_AS} -little --isa=sh4 -I ${source_dir} -o ${dir}/${name}.o ${ARG_SOURCE}
+    COMMAND ${SH4_LD} -EL ${layout} --no-warn-rwx-segments -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
     COMMAND ${SH4_OBJCOPY} -O binary ${dir}/${name}.elf ${dir}/${name}.bin
-    DEPENDS ${ARG_SOURCE}
+    DEPENDS ${ARG_SOURCE} ${ARG_DEPENDS}
     COMMENT "Assembling SH-4 guest ${name}")
   add_custom_target(guest_${name} ALL DEPENDS ${dir}/${name}.bin)
 endfunction()

@@ -1,0 +1,79 @@
+// One sh4run case: the register state, the memory it starts from and the
+// number of instructions to step; and what came out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Sh4Cpu;
+
+namespace sh4run {
+
+// "R" is the general bank in use under SR and "R_BANK" the other; "FR" the
+// floating-point bank in use under FPSCR and "XF" the other.
+struct RegisterState {
+  std::array<uint32_t, 16> R{};
+  std::array<uint32_t, 8> R_BANK{};
+  std::array<uint32_t, 16> FR{};
+  std::array<uint32_t, 16> XF{};
+  uint32_t PC = 0;
+  uint32_t GBR = 0;
+  uint32_t SR = 0;
+  uint32_t SSR = 0;
+  uint32_t SPC = 0;
+  uint32_t SGR = 0;
+  uint32_t VBR = 0;
+  uint32_t PR = 0;
+  uint32_t DBR = 0;
+  uint32_t MACL = 0;
+  uint32_t MACH = 0;
+  uint32_t FPUL = 0;
+  uint32_t FPSCR = 0;
+};
+
+struct MemoryBlock {
+  uint32_t address = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct RunCase {
+  std::string name;
+  RegisterState initial;
+  std::vector<MemoryBlock> memory;  // later blocks win where they overlap
+  uint32_t steps = 0;
+};
+
+struct WriteRecord {
+  uint32_t address;
+  uint32_t size;  // 1, 2 or 4
+  uint32_t value;
+};
+
+struct RunResult {
+  RegisterState final;
+  std::vector<WriteRecord> writes;
+  uint32_t status = 0;
+};
+
+// Owns the CPU and points every page of the six page tables at the sparse
+// test area. One runner serves any number of cases, one at a time.
+class Runner {
+ public:
+  Runner();
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  RunResult Run(const RunCase& run);
+
+ private:
+  void Load(const RegisterState& state);
+  RegisterState Save();
+
+  std::unique_ptr<Sh4Cpu> cpu_;
+};
+
+}  // namespace sh4run
