@@ -15,6 +15,7 @@
 // hardware), the case says so in its source with EXPECT field, value and a
 // comment, and the interpreter is checked against that value instead.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -250,7 +251,7 @@ TEST_P(Sh4DiffTest, InterpreterMatchesQemu) {
   json input = json::array();
   for (uint32_t index = 0; index < count_; ++index) input.push_back(Sh4runCase(index));
   const std::filesystem::path inputPath =
-      std::filesystem::temp_directory_path() / (std::string("sh4_diff_") + GetParam() + ".json");
+      std::filesystem::temp_directory_path() / (std::string("sh4_diff_") + GetParam() + "_" + std::to_string(getpid()) + ".json");
   std::ofstream(inputPath) << input.dump();
   const ProcessResult ours = RunProcess({SH4RUN, inputPath.string()});
   std::filesystem::remove(inputPath);

@@ -1,6 +1,7 @@
 // sh4run as a process: a JSON file of cases in, the final state as JSON out;
 // bad input gets a message naming the case and a non-zero exit.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -40,7 +41,11 @@ class Sh4runTest : public ::testing::Test {
     return RunProcess({SH4RUN, path_.string()});
   }
 
-  std::filesystem::path path_ = std::filesystem::temp_directory_path() / "sh4run_test_cases.json";
+  // One file per test and process: ctest runs tests side by side.
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() /
+      ("sh4run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+       std::to_string(getpid()) + ".json");
 };
 
 TEST_F(Sh4runTest, RunsCasesInTheirBanksAndRecordsWrites) {
