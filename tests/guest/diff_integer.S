@@ -266,9 +266,9 @@
     .irp row, "0xFFFFFFFF, 3, 0, 10, 0, 7", "0x40000000, 0x40000000, 0x1000, 0, 0x7FFF, 0xFFFFFFFF", "0x8000, 0x10000, 0x7FFF, 0, 0x7FFF, 0x80000000", "0x8000, 0x10000, 0x7FFF, 0x80000000, 0x7FFF, 0xFFFFFFFF", "1, 1, 0x7FFF, 0xFFFFFFFF, 0x7FFF, 0xFFFFFFFF", "0xFFFFFFFF, 1, 0xFFFF8000, 0, 0xFFFF8000, 0", "0, 0, 0xFFFF8000, 0, 0xFFFF8000, 0", "0x7FFFFFFF, 0x7FFFFFFF, 0, 0, 0x7FFF, 0xFFFFFFFF", "0x80000000, 0x80000000, 0x3FFF, 0, 0x7FFF, 0xFFFFFFFF", "0x80000000, 0x7FFFFFFF, 0xFFFFC000, 0, 0xFFFF8000, 0"
     MACL_S1 \row
     .endr
-! MAC.W with S = 1 saturates MACL to 32 signed bits. It leaves MACH as it
-! was, on purpose: the hardware sets MACH's bit 0 on an overflow, which
-! nothing reads.
+! MAC.W with S = 1 saturates MACL to 32 signed bits and, on purpose, leaves
+! MACH as it was (qemu writes 1 into MACH on an overflow; the interpreter
+! keeps MACH out of 32-bit saturation altogether).
     .irp row, "0xFFFF, 2, 0, 1, 0xFFFFFFFF", "1, 1, 5, 0xFFFFFFFF, 0", "0x7FFF, 0x7FFF, 0, 0x7FFFFFFF, 0x7FFFFFFF", "0x8000, 0x8000, 0, 0x40000000, 0x7FFFFFFF", "0xFFFF, 2, 0x12345678, 5, 3", "1, 2, 0, 0x7FFFFFFE, 0x7FFFFFFF", "0xFFFF, 1, 0x12345678, 0x80000000, 0x80000000"
     MACW_S1 \row
     .endr
