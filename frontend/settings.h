@@ -18,3 +18,14 @@ extern uint8_t g_bCapcomHack;
 extern uint32_t g_uSpeedPercent;        // emulated speed, 50 to 1000
 extern uint32_t g_uPriorityClass;       // 0x20 normal, 0x8000 above normal
 extern uint8_t g_bBiosHle;              // set when a file is booted directly
+
+// Front-end state.
+constexpr uint32_t kPriorityNormal = 0x20;
+constexpr uint32_t kPriorityAboveNormal = 0x8000;
+constexpr uint32_t kCommandLineSize = 2048;
+
+extern uint8_t g_bRunning;       // the main loop runs while set
+extern uint8_t g_bStarted;       // the machine has been built
+extern uint8_t g_bPaused;        // no frames run while set
+extern uint8_t g_bSettingsFound; // cleared when "velorund.cfg" could not be opened
+extern char g_szCommandLine[kCommandLineSize];  // the kept command line

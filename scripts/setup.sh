@@ -12,7 +12,7 @@ PACKAGES="
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
   binutils-arm-linux-gnueabi gcc-arm-linux-gnueabi
   qemu-user genisoimage
-  xvfb xauth xdotool imagemagick xdg-utils
+  xvfb xauth xdotool imagemagick xdg-utils xfonts-base libx11-dev
   clang
 "
 

@@ -1,0 +1,15 @@
+// The main loop: window events between emulated frames, and the orderly
+// tear-down of a started machine.
+#pragma once
+
+// Handles every queued window event; returns g_bRunning.
+bool PumpMessages();
+// One emulated frame, then the priority class of the menu.
+void RunFrameGuarded();
+// Sets g_bRunning and loops until the window is closed.
+void RunMainLoop();
+// Saves the flash and card images and frees the machine, in the fixed order.
+void ShutdownMachine();
+
+// Resolves a SIGSEGV in write-watched memory; installed at start.
+bool ResolveWriteFault(void* address);

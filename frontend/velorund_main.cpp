@@ -1,0 +1,44 @@
+#include "frontend/velorund_main.h"
+
+#include "frontend/command_line.h"
+#include "frontend/cpu_features.h"
+#include "frontend/input_plugin.h"
+#include "frontend/main_loop.h"
+#include "frontend/main_window.h"
+#include "frontend/settings.h"
+#include "frontend/settings_file.h"
+#include "host/fault_handler.h"
+#include "host/message_box.h"
+
+namespace {
+
+constexpr int kFatalExitCode = -1;
+
+int Fatal(const char* text) {
+  host::ShowMessageBox(text, "ERROR");
+  return kFatalExitCode;
+}
+
+}  // namespace
+
+int VelorundMain(int argc, char** argv) {
+  ReadSettings();
+  if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
+    return Fatal("Velorund's command line is longer than 2047 characters");
+  if (!(DetectCpuFeatures() & kCpuFeatureSse)) return Fatal("your cpu doesn't support SSE");
+  host::InstallFaultHandler(ResolveWriteFault);
+
+  if (!CreateMainWindow()) return 0;
+  void* window = host::NativeWindowHandle(g_hMainWnd);
+  if (LoadInputPlugin() != 0) return kFatalExitCode;
+  if (g_pfnInitInput(window) != 0) return Fatal(kInputInitFailedText);
+  if (!g_bSettingsFound) g_pfnConfigureInput(window);
+
+  RunMainLoop();
+
+  if (g_bStarted) ShutdownMachine();
+  WriteSettings();
+  FreeInputPlugin();
+  DestroyMainWindow();
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Message boxes with no owner window. The text also goes to stderr, so it is
+// seen where no box can be shown. Tests replace the sink to see what was shown.
+#pragma once
+
+namespace host {
+
+enum class MessageIcon { kError, kWarning, kInformation };
+
+using MessageBoxSink = void (*)(const char* text, const char* caption, MessageIcon icon);
+
+void ShowMessageBox(const char* text, const char* caption, MessageIcon icon = MessageIcon::kError);
+
+// Routes every box to `sink` (null: the real box again); returns the old sink.
+MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
+
+}  // namespace host

@@ -1,0 +1,21 @@
+// Process-level services: scheduling priority and the host CPU's identity.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// Sets the nice value of the whole process; a refused change is ignored.
+void SetProcessNice(int nice);
+
+struct CpuidRegisters {
+  uint32_t eax;
+  uint32_t ebx;
+  uint32_t ecx;
+  uint32_t edx;
+};
+
+// The CPUID instruction for one leaf (sub-leaf 0).
+CpuidRegisters Cpuid(uint32_t leaf);
+
+}  // namespace host

@@ -1,0 +1,129 @@
+// The program as a person meets it, on a private X server: it opens its
+// window, quits when the window is closed, and stops with a message box when
+// its input plug-in cannot be bound.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kWindowWait = 30.0;  // seconds; a sanitizer build starts slowly
+constexpr const char* kTitle = "Velorund Alpha v0.2a";
+
+std::string Text(const fs::path& path) {
+  const auto bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
+    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund", dir_.Path() / "velorund");
+  }
+
+  // The plug-in sits beside the program, where it is looked for.
+  void InstallPlugin(const char* variant) {
+    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "test_plugins" / variant / "velorund_input.so",
+                  dir_.Path() / "velorund_input.so", fs::copy_options::overwrite_existing);
+  }
+
+  void Start() {
+    child_ = fork();
+    if (child_ == 0) {
+      const std::string log = (dir_.Path() / "stderr.txt").string();
+      freopen(log.c_str(), "w", stderr);
+      setenv("DISPLAY", x_.DisplayName().c_str(), 1);
+      // Xlib and Mesa keep allocations to the end of the process.
+      setenv("ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1", 1);
+      const std::string program = (dir_.Path() / "velorund").string();
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // The exit code, or -1000 when the program did not end in time.
+  int WaitForExit(double seconds = 30.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(child_, &status, WNOHANG) == child_) {
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child_, SIGKILL);
+    waitpid(child_, &status, 0);
+    child_ = -1;
+    return -1000;
+  }
+
+  void TearDown() override {
+    if (child_ > 0) WaitForExit(0);
+  }
+
+  XSession x_;
+  TempWorkingDir dir_;
+  pid_t child_ = -1;
+};
+
+TEST_F(ProgramTest, ShowsItsWindowAndQuitsWhenItIsClosed) {
+  InstallPlugin("good");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run, no settings file" : "second run");
+    Start();
+    const unsigned long window = x_.WaitForWindow(kTitle, kWindowWait);
+    ASSERT_NE(window, 0u) << Text(dir_.Path() / "stderr.txt");
+    int width = 0, height = 0;
+    ASSERT_TRUE(x_.WindowSize(window, &width, &height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 500);
+    x_.CloseWindow(window);
+    EXPECT_EQ(WaitForExit(), 0) << Text(dir_.Path() / "stderr.txt");
+    const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
+  }
+  // The configuration dialog opens once, on the run without a settings file.
+  EXPECT_EQ(Text(dir_.Path() / "plugin_calls.txt"),
+            "InitInput window\nConfigureInput owner\nInitInput window\n");
+}
+
+TEST_F(ProgramTest, StopsWithAMessageWhenThePluginCannotBeBound) {
+  struct Case {
+    const char* variant;  // null: no plug-in at all
+    const char* text;
+  };
+  const Case cases[] = {
+      {nullptr, "Velorund couldn't load velorund_input.so"},
+      {"no_export", "Velorund couldn't find GetInputInterface in velorund_input.so"},
+      {"init_fails", "Velorund couldn't initialize velorund_input.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::remove(dir_.Path() / "velorund_input.so");
+    if (c.variant != nullptr) InstallPlugin(c.variant);
+    Start();
+    const unsigned long box = x_.WaitForWindow("ERROR", kWindowWait);
+    ASSERT_NE(box, 0u) << Text(dir_.Path() / "stderr.txt");
+    x_.CloseWindow(box);
+    EXPECT_EQ(WaitForExit(), 255);
+    EXPECT_NE(Text(dir_.Path() / "stderr.txt").find(std::string("ERROR: ") + c.text + "\n"),
+              std::string::npos)
+        << Text(dir_.Path() / "stderr.txt");
+    EXPECT_FALSE(fs::exists(dir_.Path() / "velorund.cfg"));
+  }
+}
+
+}  // namespace
