@@ -32,7 +32,7 @@ run: build
 	@if [ -x $(BUILD_DIR)/bin/velorund ]; then \
 	  $(BUILD_DIR)/bin/velorund $(ARGS); \
 	else \
-	  echo "velorund is not built yet: this checkout holds the CPU core and its tests only."; \
+	  echo "velorund was not built."; \
 	fi
 
 clean:
