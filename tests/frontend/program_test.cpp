@@ -42,6 +42,7 @@ class ProgramTest : public ::testing::Test {
   void Start() {
     child_ = fork();
     if (child_ == 0) {
+      EndWithTestProcess();
       const std::string log = (dir_.Path() / "stderr.txt").string();
       freopen(log.c_str(), "w", stderr);
       setenv("DISPLAY", x_.DisplayName().c_str(), 1);

@@ -2,7 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,11 +12,28 @@
 #include <cstring>
 #include <thread>
 
+namespace {
+
+// Windows come and go while the tests look at them; a request about one that
+// has just gone is no failure.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+void EndWithTestProcess() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, STDOUT_FILENO);
+}
+
 XSession::XSession() {
+  XSetErrorHandler(IgnoreXError);
   int ready[2];
   if (pipe(ready) != 0) return;
   server_ = fork();
   if (server_ == 0) {
+    EndWithTestProcess();
+    dup2(STDOUT_FILENO, STDERR_FILENO);
     close(ready[0]);
     const std::string fd = std::to_string(ready[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",

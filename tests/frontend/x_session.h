@@ -6,6 +6,10 @@
 
 #include <string>
 
+// For a child of the test: it dies with the test process, and its standard
+// output goes nowhere, so a test runner waiting on that pipe is never held.
+void EndWithTestProcess();
+
 class XSession {
  public:
   XSession();  // starts Xvfb on a free display; Ok() tells whether it runs
