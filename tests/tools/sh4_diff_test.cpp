@@ -61,7 +61,7 @@ enum Context : uint32_t {
   kFpul = 55,
 };
 
-const char* const kPrograms[] = {"diff_integer"};
+const char* const kPrograms[] = {"diff_integer", "diff_system", "diff_fpu"};
 
 constexpr uint32_t kFieldT = kContextWords;
 constexpr uint32_t kFieldS = kContextWords + 1;
