@@ -11,7 +11,8 @@ void ShowRealBox(const char* text, const char* caption, MessageIcon icon) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
   const Uint32 flags = icon == MessageIcon::kError     ? SDL_MESSAGEBOX_ERROR
                        : icon == MessageIcon::kWarning ? SDL_MESSAGEBOX_WARNING
-                                                       : SDL_MESSAGEBOX_INFORMATION;
+                       : icon == MessageIcon::kInformation ? SDL_MESSAGEBOX_INFORMATION
+                                                           : 0;
   SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
 }
 

@@ -4,7 +4,7 @@
 
 namespace host {
 
-enum class MessageIcon { kError, kWarning, kInformation };
+enum class MessageIcon { kError, kWarning, kInformation, kNone };
 
 using MessageBoxSink = void (*)(const char* text, const char* caption, MessageIcon icon);
 

@@ -1,7 +1,5 @@
 #include "machine/asic/asic_links.h"
 
-#include <cstdio>
-
 namespace {
 
 void Nothing() {}
@@ -10,9 +8,6 @@ void IgnoreByte(uint8_t) {}
 uint16_t ReadsZeroWord() { return 0; }
 void IgnoreWord(uint16_t) {}
 bool NoStagedRead() { return false; }
-void PrintMessage(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-}
 
 const GdromHooks kStandInGdrom = {
     .Init = Nothing,
@@ -43,7 +38,6 @@ const GdromHooks kStandInGdrom = {
 
 const AsicLinks kStandInLinks = {
     .RunMapleDma = Nothing,
-    .ShowMessage = PrintMessage,
 };
 
 }  // namespace

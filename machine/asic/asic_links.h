@@ -52,8 +52,6 @@ const GdromHooks& StandInGdromHooks();
 struct AsicLinks {
   // Maple bus: SB_MDST written with bit 0 set.
   void (*RunMapleDma)();
-  // A message box with an OK button; returns when it is closed.
-  void (*ShowMessage)(const char* text, const char* caption);
 };
 
 extern AsicLinks g_AsicLinks;

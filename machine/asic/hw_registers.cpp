@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "dynarec/dynarec.h"
+#include "frontend/debug_log.h"
 #include "graphics/renderer_hooks.h"
+#include "host/message_box.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
 #include "machine/sh4/sh4.h"
@@ -79,35 +81,9 @@ void WriteInterruptStatus(uint32_t masked, uint32_t old, uint32_t value) {
   SetRegister(masked, old & ~clearable);
 }
 
-void RequestSoftReset() {
-  if (g_pDynarec != nullptr) g_pDynarec->RequestReset();
-}
-
-void WriteGdromEnable(uint32_t value) {
-  if (value & 1) {
-    g_GdromHooks.ReadDma();
-  } else if (g_GdromHooks.IsStagedReadPending()) {
-    g_GdromHooks.AbortStagedRead();
-  }
-}
-
-}  // namespace
-
-// --- area handlers -----------------------------------------------------------
-
-uint32_t HWRegisters::ReadByte(uint32_t address) {
-  const TaskFileRegister* entry = FindTaskFileRegister(address & kAsicAreaMask);
-  return entry != nullptr ? (g_GdromHooks.*(entry->pRead))() : kNoByte;
-}
-
-uint32_t HWRegisters::ReadWord(uint32_t address) {
-  if ((address & kAsicAreaMask) == GD_DATA) return g_GdromHooks.ReadDataWord();
-  return kNoWord;
-}
-
-uint32_t HWRegisters::ReadDword(uint32_t address) {
-  const uint32_t offset = BlockOffset(address);
-  if (offset == kAsicSize) return 0;
+// The value of a 32-bit read inside the block: the stored word, or what
+// the registers computed or fixed on read give.
+uint32_t DwordRead(uint32_t offset) {
   switch ((kAsicBase + offset) & ~3u) {
     case SB_TFREM:
       return 8;
@@ -135,7 +111,50 @@ uint32_t HWRegisters::ReadDword(uint32_t address) {
   }
 }
 
+uint32_t GuestPc() { return g_pSh4Cpu != nullptr ? g_pSh4Cpu->PC : 0; }
+
+void RequestSoftReset() {
+  if (g_pDynarec != nullptr) g_pDynarec->RequestReset();
+}
+
+void WriteGdromEnable(uint32_t value) {
+  if (value & 1) {
+    g_GdromHooks.ReadDma();
+  } else if (g_GdromHooks.IsStagedReadPending()) {
+    g_GdromHooks.AbortStagedRead();
+  }
+}
+
+}  // namespace
+
+// --- area handlers -----------------------------------------------------------
+
+uint32_t HWRegisters::ReadByte(uint32_t address) {
+  const TaskFileRegister* entry = FindTaskFileRegister(address & kAsicAreaMask);
+  const uint32_t value = entry != nullptr ? (g_GdromHooks.*(entry->pRead))() : kNoByte;
+  WriteDebugLog("WARNING_L1::HWRegisters::ReadByte (%x)[%08X] at %8x", value, address, GuestPc());
+  return value;
+}
+
+uint32_t HWRegisters::ReadWord(uint32_t address) {
+  if ((address & kAsicAreaMask) == GD_DATA) {
+    const uint32_t value = g_GdromHooks.ReadDataWord();
+    WriteDebugLog("INFO::GDROM_DATA::ReadWord (%x)[%08X] at %8x", value, address, GuestPc());
+    return value;
+  }
+  WriteDebugLog("WARNING_L1::HWRegisters::ReadWord (%x)[%08X] at %8x", kNoWord, address, GuestPc());
+  return kNoWord;
+}
+
+uint32_t HWRegisters::ReadDword(uint32_t address) {
+  const uint32_t offset = BlockOffset(address);
+  const uint32_t value = offset == kAsicSize ? 0 : DwordRead(offset);
+  WriteDebugLog("WARNING_L1::HWRegisters::ReadDword (%x)[%08X] at %8x", value, address, GuestPc());
+  return value;
+}
+
 void HWRegisters::WriteByte(uint32_t address, uint32_t value) {
+  WriteDebugLog("WARNING_L1::HWRegisters::WriteByte %02X at %08X at %08X", value, address, GuestPc());
   const uint32_t offset = BlockOffset(address);
   if (offset == kAsicSize) return;
   g_AsicRegisterFile.aBytes[offset] = static_cast<uint8_t>(value);
@@ -145,11 +164,16 @@ void HWRegisters::WriteByte(uint32_t address, uint32_t value) {
 
 void HWRegisters::WriteWord(uint32_t address, uint32_t value) {
   // Only the data port takes 16-bit writes; the rest are dropped unstored.
-  if ((address & kAsicAreaMask) == GD_DATA)
+  if ((address & kAsicAreaMask) == GD_DATA) {
+    WriteDebugLog("INFO::GDROM_DATA::WriteWord %04X at %08X at %08X", value, address, GuestPc());
     g_GdromHooks.WriteDataWord(static_cast<uint16_t>(value));
+    return;
+  }
+  WriteDebugLog("WARNING_L1::HWRegisters::WriteWord %04X at %08X at %08X", value, address, GuestPc());
 }
 
 void HWRegisters::WriteLong(uint32_t address, uint32_t value) {
+  WriteDebugLog("WARNING_L1::HWRegisters::WriteLong %08X at %08X at %08X", value, address, GuestPc());
   const uint32_t offset = BlockOffset(address);
   if (offset == kAsicSize) return;
   const uint32_t masked = (kAsicBase + offset) & ~3u;
@@ -162,7 +186,7 @@ void HWRegisters::WriteLong(uint32_t address, uint32_t value) {
       return;
     case SB_SDST:
       // Sort DMA is not emulated; the guest is told and carries on.
-      if (value & 1) g_AsicLinks.ShowMessage("ormild", "sort dma");
+      if (value & 1) host::ShowMessageBox("ormild", "sort dma", host::MessageIcon::kNone);
       return;
     case SB_SFRES:
       if (value == kSoftResetKey) RequestSoftReset();

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/message_box.h"
 #include "machine/asic/asic_interrupts.h"
-#include "machine/asic/asic_links.h"
 #include "machine/disc/disc_source.h"
 #include "machine/gdrom/gdrom.h"
 
@@ -154,7 +154,7 @@ void Unsupported(uint8_t command) {
   // The command is not completed: the drive stays busy.
   char text[64];
   std::snprintf(text, sizeof text, "gd-rom command %x not supported", command);
-  g_AsicLinks.ShowMessage(text, "ERROR");
+  host::ShowMessageBox(text, "ERROR", host::MessageIcon::kError);
 }
 
 }  // namespace

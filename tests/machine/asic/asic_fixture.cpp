@@ -91,10 +91,11 @@ void AbortStagedRead() { Record("AbortStagedRead"); }
 
 // Maple bus, message box.
 void RunMapleDma() { Record("RunMapleDma"); }
-void ShowMessage(const char* text, const char* caption) {
+void ShowMessage(const char* text, const char* caption, host::MessageIcon icon) {
   Record("ShowMessage");
   g_pRecorder->message = text;
   g_pRecorder->caption = caption;
+  g_pRecorder->messageIcon = icon;
 }
 
 uint8_t* GuardedBlock(uint32_t size) {
@@ -139,9 +140,9 @@ void AsicTest::SetUp() {
   };
   g_AsicLinks = AsicLinks{
       .RunMapleDma = RunMapleDma,
-      .ShowMessage = ShowMessage,
   };
 
+  previousSink_ = host::SetMessageBoxSink(ShowMessage);
   g_Sh4Links = DefaultSh4Links();
   g_Sh4Links.GetInterruptPriority = IrlPriority;
   cpu_ = std::make_unique<Sh4Cpu>();
@@ -181,6 +182,7 @@ void AsicTest::TearDown() {
   g_RendererHooks = NullRendererHooks();
   g_GdromHooks = StandInGdromHooks();
   g_AsicLinks = StandInAsicLinks();
+  host::SetMessageBoxSink(previousSink_);
   g_pRecorder = nullptr;
 }
 

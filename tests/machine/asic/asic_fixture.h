@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/message_box.h"
 #include "machine/asic/asic_links.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/sh4/sh4.h"
@@ -28,6 +29,7 @@ struct Recorder {
   uint16_t dataWord = 0;
   std::string message;
   std::string caption;
+  host::MessageIcon messageIcon = host::MessageIcon::kError;
 
   size_t Count(const std::string& name) const;
 };
@@ -53,6 +55,7 @@ class AsicTest : public ::testing::Test {
   uint8_t* soundRam_ = nullptr;
   uint8_t* vram_ = nullptr;  // the video-memory block, 9 MB
   uint8_t* saved_[2] = {};   // the guest memories the test replaced
+  host::MessageBoxSink previousSink_ = nullptr;
 };
 
 }  // namespace asic_test

@@ -2,6 +2,8 @@
 
 #include "asic_fixture.h"
 #include "dynarec/dynarec.h"
+#include "frontend/debug_log.h"
+#include "support/temp_dir.h"
 
 namespace asic_test {
 namespace {
@@ -138,6 +140,7 @@ TEST_F(AsicRegisterTest, WritesThatStartSomething) {
   }
   EXPECT_EQ(rec_.message, "ormild");
   EXPECT_EQ(rec_.caption, "sort dma");
+  EXPECT_EQ(rec_.messageIcon, host::MessageIcon::kNone);
 }
 
 TEST_F(AsicRegisterTest, ClearingTheDriveEnableAbortsOnlyAStagedRead) {
@@ -191,6 +194,23 @@ TEST_F(AsicRegisterTest, TheTaskFileAndDataPortForwardToTheDrive) {
   HWRegisters::WriteWord(0x005F7080, 0xBEEF);
   EXPECT_EQ(HWRegisters::ReadByte(0x005F7080), 0xFFu);
   EXPECT_EQ(rec_.calls, (std::vector<std::string>{"ReadDataWord", "WriteDataWord 48879"}));
+}
+
+TEST_F(AsicRegisterTest, AccessesAreReportedToTheDebugLog) {
+  TempWorkingDir dir;
+  cpu_->PC = 0x8C0012AC;
+  rec_.dataWord = 0xBEEF;
+  g_bDebugLog = 1;
+  HWRegisters::WriteLong(0xA05F6C04, 0x0C001000);
+  HWRegisters::ReadByte(0x005F6900);
+  HWRegisters::ReadWord(0x005F7080);
+  g_bDebugLog = 0;
+  HWRegisters::ReadByte(0x005F6904);  // the log is off again
+  const std::vector<unsigned char> bytes = ReadFileBytes("kk2.txt");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "WARNING_L1::HWRegisters::WriteLong 0C001000 at A05F6C04 at 8C0012AC\n\r"
+            "WARNING_L1::HWRegisters::ReadByte (ff)[005F6900] at 8c0012ac\n\r"
+            "INFO::GDROM_DATA::ReadWord (beef)[005F7080] at 8c0012ac\n\r");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/low_arena.h"
+#include "host/message_box.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
 #include "machine/asic/hw_registers.h"
@@ -45,7 +46,7 @@ struct Messages {
   std::vector<std::string> captions;
 };
 inline Messages* g_pMessages = nullptr;
-inline void RecordMessage(const char* text, const char* caption) {
+inline void RecordMessage(const char* text, const char* caption, host::MessageIcon) {
   g_pMessages->texts.push_back(text);
   g_pMessages->captions.push_back(caption);
 }
@@ -58,7 +59,7 @@ class GdromTest : public ::testing::Test {
     ASSERT_NE(ram_, nullptr);
     g_pRam = ram_;
     g_pMessages = &messages_;
-    g_AsicLinks.ShowMessage = RecordMessage;
+    previousSink_ = host::SetMessageBoxSink(RecordMessage);
     disc_ = std::make_unique<MemoryDiscSource>(MarkedSectors(150, kDiscSectors), 150,
                                                std::vector<MemoryDiscSource::Track>{{4, 150}});
     g_pDiscSource = disc_.get();
@@ -71,6 +72,7 @@ class GdromTest : public ::testing::Test {
     g_Gdrom = GdromState{};
     g_pDiscSource = nullptr;
     g_AsicLinks = StandInAsicLinks();
+    host::SetMessageBoxSink(previousSink_);
     g_pMessages = nullptr;
     g_pRam = savedRam_;
     host::LowFree(ram_);
@@ -128,6 +130,7 @@ class GdromTest : public ::testing::Test {
 
   std::unique_ptr<MemoryDiscSource> disc_;
   Messages messages_;
+  host::MessageBoxSink previousSink_ = nullptr;
   uint8_t* ram_ = nullptr;
   uint8_t* savedRam_ = nullptr;
 };
