@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/message_box.h"
+
 WatchedMemory g_Vram64Block;
 uint8_t* g_pVram64 = nullptr;
 WatchedMemory* g_pVram64Block = nullptr;
@@ -12,7 +14,9 @@ void CreateVram64() {
   // A fresh block comes zeroed from the low arena, so the 8 MB the guest
   // sees need no clearing.
   if (g_Vram64Block.Allocate(kVram64BlockSize) != 0) {
-    std::fprintf(stderr, "ERROR: can't allocate %u bytes of video memory\n", kVram64BlockSize);
+    char text[64];
+    std::snprintf(text, sizeof text, "can't allocate %u bytes of video memory", kVram64BlockSize);
+    host::ShowMessageBox(text, "ERROR");
     std::exit(-1);
   }
   g_pVram64 = g_Vram64Block.pBase;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/low_arena.h"
+#include "host/message_box.h"
 
 namespace {
 constexpr size_t kPage = 4096;
@@ -14,7 +15,9 @@ uint8_t* AllocateGuardedArray(size_t bytes) {
   const size_t rounded = (bytes + kPage - 1) / kPage * kPage;
   auto* block = static_cast<uint8_t*>(host::LowAlloc(rounded));
   if (block == nullptr) {
-    std::fprintf(stderr, "ERROR: can't allocate %zu bytes for the on-chip arrays\n", bytes);
+    char text[64];
+    std::snprintf(text, sizeof text, "can't allocate %zu bytes for the on-chip arrays", bytes);
+    host::ShowMessageBox(text, "ERROR");
     std::exit(-1);
   }
   return block + rounded - bytes;

@@ -3,14 +3,16 @@
 #include "machine/memory/watched_memory.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mman.h>
 
+#include <csignal>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "host/fault_handler.h"
 #include "host/low_arena.h"
+#include "host/message_box.h"
 #include "host/page_protect.h"
 #include "machine/memory/vram64.h"
 
@@ -38,14 +40,11 @@ int TimesFired(uintptr_t user1) {
   return times;
 }
 
-// Stands in for the program's fault handler: a fault no block owns gets the
-// default action back, so the retried store ends the process.
-void OnSegv(int, siginfo_t* info, void*) {
-  if (g_pWatchRegistry != nullptr && g_pWatchRegistry->HandleFault(info->si_addr)) {
-    ++g_handledFaults;
-    return;
-  }
-  signal(SIGSEGV, SIG_DFL);
+// The program's fault handler with a resolver that also counts.
+bool ResolveAndCount(void* address) {
+  if (g_pWatchRegistry == nullptr || !g_pWatchRegistry->HandleFault(address)) return false;
+  ++g_handledFaults;
+  return true;
 }
 
 // mov [rdi], esi ; ret
@@ -54,11 +53,7 @@ const uint8_t kStoreCode[] = {0x89, 0x37, 0xC3};
 class WatchedMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    struct sigaction action {};
-    action.sa_sigaction = OnSegv;
-    action.sa_flags = SA_SIGINFO;
-    sigemptyset(&action.sa_mask);
-    ASSERT_EQ(sigaction(SIGSEGV, &action, &previous_), 0);
+    host::InstallFaultHandler(ResolveAndCount);
     g_firedCount = 0;
     g_handledFaults = 0;
     ASSERT_EQ(block_.Allocate(16 * kPage), 0u);
@@ -70,7 +65,7 @@ class WatchedMemoryTest : public ::testing::Test {
   void TearDown() override {
     block_.Free();
     g_pWatchRegistry = savedRegistry_;
-    sigaction(SIGSEGV, &previous_, nullptr);
+    std::signal(SIGSEGV, SIG_DFL);
   }
 
   uint8_t* PageAt(uint32_t page) { return block_.pBase + page * kPage; }
@@ -91,7 +86,6 @@ class WatchedMemoryTest : public ::testing::Test {
   WatchedMemory block_;
   WatchRegistry registry_;
   WatchRegistry* savedRegistry_ = nullptr;
-  struct sigaction previous_ {};
 };
 
 TEST(PageIntervals, MergeOverlapsAndKeepNeighboursApart) {
@@ -283,13 +277,13 @@ using WatchedMemoryDeathTest = WatchedMemoryTest;
 
 TEST_F(WatchedMemoryDeathTest, FaultOutsideEveryBlockIsNotHandled) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
         void* page = host::LowAlloc(kPage);
         host::ProtectPages(page, kPage, host::PageAccess::kReadOnly);
         *static_cast<volatile uint8_t*>(page) = 1;
       },
-      "");
+      testing::KilledBySignal(SIGSEGV), "");
 }
 
 // --- the video-memory block -------------------------------------------------
@@ -339,10 +333,15 @@ TEST_F(Vram64Test, WriteVram64StaysInsideTheBlock) {
   EXPECT_EQ(g_pVram64[end - 16], 0xAB) << "left as the first copy wrote it";
 }
 
+void PrintBox(const char* text, const char* caption, host::MessageIcon) {
+  std::fprintf(stderr, "[%s] %s\n", caption, text);
+}
+
 TEST(Vram64DeathTest, AllocationFailureEndsStartUpWithAMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
+  EXPECT_EXIT(
       {
+        host::SetMessageBoxSink(PrintBox);
         // Use up the memory below 2 GB, then start the machine.
         for (size_t size = size_t{1} << 28; size >= kPage; size /= 2) {
           while (mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_NORESERVE, -1, 0) !=
@@ -351,7 +350,7 @@ TEST(Vram64DeathTest, AllocationFailureEndsStartUpWithAMessage) {
         }
         CreateVram64();
       },
-      "can't allocate 9437184 bytes of video memory");
+      testing::ExitedWithCode(255), "\\[ERROR\\] can't allocate 9437184 bytes of video memory");
 }
 
 }  // namespace
