@@ -90,7 +90,6 @@ const Binding kDefaultBindings[] = {
 };
 
 constexpr int kCodesSize = kBindingCount * 4;
-constexpr uint8_t kDown = 0x80;
 
 uint32_t ReadLe32(const uint8_t* bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -165,7 +164,7 @@ void InputDevices::Evaluate() {
     }
     if (toggle) {
       const BindingCode key = binding.nCode;
-      const bool keyDownEdge = key >= 0 && key < kKeyboardCodes && (uKeys[key] & kDown) && !(uPrevKeys[key] & kDown);
+      const bool keyDownEdge = key >= 0 && key < kKeyboardCodes && (uKeys[key] & host::kDown) && !(uPrevKeys[key] & host::kDown);
       if (keyDownEdge) binding.uFlags ^= E_BIND_ACTIVE_LOW;
     } else if (binding.uFlags & E_BIND_ACTIVE_LOW) {
       state &= ~binding.uMask;

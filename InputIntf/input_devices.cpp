@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint8_t kDown = 0x80;
 constexpr int kAxisCentre = 0x8000;
 constexpr int kPovAxisLow = 0;
 constexpr int kPovAxisHigh = 0xF000;
@@ -91,11 +90,11 @@ int InputDevices::GetAxis(int joystick, int type) const {
 }
 
 bool InputDevices::IsPressed(BindingCode code) const {
-  if (!HasJoystickField(code)) return code >= 0 && code < kKeyboardCodes && (uKeys[code] & kDown);
+  if (!HasJoystickField(code)) return code >= 0 && code < kKeyboardCodes && (uKeys[code] & host::kDown);
   const int joystick = JoystickOf(code);
   if (!IsJoystickNumber(joystick) || !aJoysticks[joystick - 1].bPresent) return false;
   const host::JoystickState& state = aJoysticks[joystick - 1].state;
-  if (const int button = ButtonOf(code)) return button <= state.uButtonCount && (state.rgbButtons[button - 1] & kDown);
+  if (const int button = ButtonOf(code)) return button <= state.uButtonCount && (state.rgbButtons[button - 1] & host::kDown);
   const int value = GetAxis(joystick - 1, (code >> 1) & 7);
   if (value == kNoAxis) return false;
   return (code & 1) ? value > kAxisHighThreshold : value < kAxisLowThreshold;
@@ -150,13 +149,13 @@ void InputDevices::BeginCapture() {
 std::optional<BindingCode> InputDevices::StepCapture() {
   Poll();
   for (int key = 0; key < kKeyboardCodes; ++key) {
-    if (uKeys[key] & kDown) return key <= kKeyEscape ? kUnbound : key;
+    if (uKeys[key] & host::kDown) return key <= kKeyEscape ? kUnbound : key;
   }
   for (int joystick = 0; joystick < host::kMaxJoysticks; ++joystick) {
     if (!aJoysticks[joystick].bPresent) continue;
     const host::JoystickState& state = aJoysticks[joystick].state;
     for (int button = 0; button < host::kJoystickButtons; ++button) {
-      if (state.rgbButtons[button] & kDown) return JoyButton(joystick + 1, button + 1);
+      if (state.rgbButtons[button] & host::kDown) return JoyButton(joystick + 1, button + 1);
     }
     for (int type = 0; type < kAxisTypes; ++type) {
       if (!(uCaptureAxes & (1u << (joystick * kAxisTypes + type)))) continue;

@@ -11,7 +11,6 @@ constexpr uint32_t kInputSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_EVENTS;
 constexpr int32_t kNoJoystick = -1;
 constexpr int32_t kAxisOffset = 0x8000;  // SDL axes are signed, DIJOYSTATE's run 0 .. 0xFFFF
 constexpr int32_t kWheelNotch = 120;
-constexpr uint8_t kDown = 0x80;
 
 uint32_t PovFromHat(uint8_t hat) {
   switch (hat) {

@@ -20,6 +20,7 @@ constexpr int kMaxJoysticks = 4;
 constexpr int kJoystickButtons = 32;
 constexpr int kJoystickPovs = 4;
 constexpr uint32_t kPovCentred = 0xFFFFFFFF;
+constexpr uint8_t kDown = 0x80;  // a key or button state with bit 7 set is down
 
 // Joystick axes in DIJOYSTATE order. The Linux driver reports axes in evdev
 // order (X, Y, Z, RX, RY, RZ), so SDL axis n is axis n here.
