@@ -16,12 +16,8 @@ foreach(variant good no_export null_table init_fails)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_plugins/${variant})
   add_dependencies(velorund_frontend_tests ${plugin})
 endforeach()
-# Until the real plug-in is built, `make run` uses the working test plug-in.
-if(NOT TARGET velorund_input)
-  add_custom_command(TARGET velorund_test_input_good POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velorund_test_input_good>
-            ${CMAKE_BINARY_DIR}/bin/velorund_input.so)
-endif()
+# The program tests also run it with the real plug-in in build/bin.
+add_dependencies(velorund_frontend_tests velorund_input)
 
 find_package(X11 REQUIRED)
 target_link_libraries(velorund_frontend_tests PRIVATE X11::X11)

@@ -1,27 +1,12 @@
 #include "input_fixture.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-
-#include "InputIntf/input_devices.h"
-
 void InputTest::SetUp() {
-  previousDirectory = std::filesystem::current_path();
-  char pattern[] = "/tmp/velorund_input_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  directory = pattern;
-  std::filesystem::current_path(directory);
   ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
   if (SDL_NumJoysticks() != 0) GTEST_SKIP() << "a real joystick is attached; slots would not be ours";
 }
 
 void InputTest::TearDown() {
   SDL_Quit();  // closes and detaches the virtual joysticks
-  std::filesystem::current_path(previousDirectory);
-  std::filesystem::remove_all(directory);
 }
 
 SDL_Joystick* InputTest::AttachJoystick(int axes, int buttons, int hats) {
@@ -52,16 +37,6 @@ void InputTest::Key(SDL_Scancode scancode, bool down) {
 
 void InputTest::Keys(std::initializer_list<SDL_Scancode> scancodes, bool down) {
   for (SDL_Scancode scancode : scancodes) Key(scancode, down);
-}
-
-void InputTest::WriteFile(const std::vector<uint8_t>& bytes) {
-  std::ofstream file(kBindingsFileName, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> InputTest::ReadFile() {
-  std::ifstream file(kBindingsFileName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::vector<uint8_t> InputTest::BindingsFile(const std::vector<BindingCode>& codes, const std::array<uint8_t, 8>& modes) {

@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
-#include "InputIntf/bindings.h"
+#include "InputIntf/input_devices.h"
+#include "support/temp_dir.h"
 
 // Virtual joysticks opened by the devices in attach order: SDL axis n is
 // DIJOYSTATE axis n (X, Y, Z, RX, RY, RZ).
@@ -32,14 +32,13 @@ class InputTest : public ::testing::Test {
   static void Key(SDL_Scancode scancode, bool down);
   static void Keys(std::initializer_list<SDL_Scancode> scancodes, bool down);
 
-  static void WriteFile(const std::vector<uint8_t>& bytes);
-  static std::vector<uint8_t> ReadFile();
+  static void WriteFile(const std::vector<uint8_t>& bytes) { WriteFileBytes(kBindingsFileName, bytes); }
+  static std::vector<uint8_t> ReadFile() { return ReadFileBytes(kBindingsFileName); }
   // A bindings file of these 58 codes and 8 analog-mode bytes.
   static std::vector<uint8_t> BindingsFile(const std::vector<BindingCode>& codes, const std::array<uint8_t, 8>& modes);
   // The default table's codes, in index order.
   static std::vector<BindingCode> DefaultCodes();
 
  private:
-  std::filesystem::path previousDirectory;
-  std::filesystem::path directory;
+  TempWorkingDir directory;
 };

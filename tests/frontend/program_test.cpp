@@ -1,6 +1,6 @@
 // The program as a person meets it, on a private X server: it opens its
-// window, quits when the window is closed, and stops with a message box when
-// its input plug-in cannot be bound.
+// window, quits when the window is closed, stops with a message box when its
+// input plug-in cannot be bound, and runs with the real plug-in.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -37,6 +37,11 @@ class ProgramTest : public ::testing::Test {
   void InstallPlugin(const char* variant) {
     fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "test_plugins" / variant / "velorund_input.so",
                   dir_.Path() / "velorund_input.so", fs::copy_options::overwrite_existing);
+  }
+  // The one `make run` uses.
+  void InstallRealPlugin() {
+    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund_input.so", dir_.Path() / "velorund_input.so",
+                  fs::copy_options::overwrite_existing);
   }
 
   void Start() {
@@ -125,6 +130,21 @@ TEST_F(ProgramTest, StopsWithAMessageWhenThePluginCannotBeBound) {
         << Text(dir_.Path() / "stderr.txt");
     EXPECT_FALSE(fs::exists(dir_.Path() / "velorund.cfg"));
   }
+}
+
+TEST_F(ProgramTest, RunsWithTheRealInputPlugin) {
+  InstallRealPlugin();
+  Start();  // no settings file: the configuration dialog is asked for first
+  const unsigned long window = x_.WaitForWindow(kTitle, kWindowWait);
+  ASSERT_NE(window, 0u) << Text(dir_.Path() / "stderr.txt");
+  // Mapped into the running program from beside it, and not the test plug-in,
+  // which would have logged its calls.
+  const std::string maps = Text(fs::path("/proc") / std::to_string(child_) / "maps");
+  EXPECT_NE(maps.find((dir_.Path() / "velorund_input.so").string()), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_.Path() / "plugin_calls.txt"));
+  x_.CloseWindow(window);
+  EXPECT_EQ(WaitForExit(), 0) << Text(dir_.Path() / "stderr.txt");
+  EXPECT_TRUE(fs::exists(dir_.Path() / "velorund.cfg"));
 }
 
 }  // namespace
