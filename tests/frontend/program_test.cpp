@@ -137,10 +137,15 @@ TEST_F(ProgramTest, RunsWithTheRealInputPlugin) {
   Start();  // no settings file: the configuration dialog is asked for first
   const unsigned long window = x_.WaitForWindow(kTitle, kWindowWait);
   ASSERT_NE(window, 0u) << Text(dir_.Path() / "stderr.txt");
-  // Mapped into the running program from beside it, and not the test plug-in,
-  // which would have logged its calls.
-  const std::string maps = Text(fs::path("/proc") / std::to_string(child_) / "maps");
-  EXPECT_NE(maps.find((dir_.Path() / "velorund_input.so").string()), std::string::npos);
+  // Mapped into the running program from beside it (the window shows before
+  // the plug-in loads), and not the test plug-in, which would log its calls.
+  const fs::path maps = fs::path("/proc") / std::to_string(child_) / "maps";
+  const std::string plugin = (dir_.Path() / "velorund_input.so").string();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWindowWait);
+  while (Text(maps).find(plugin) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(Text(maps).find(plugin), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_.Path() / "plugin_calls.txt"));
   x_.CloseWindow(window);
   EXPECT_EQ(WaitForExit(), 0) << Text(dir_.Path() / "stderr.txt");
