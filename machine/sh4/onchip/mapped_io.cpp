@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "frontend/debug_log.h"
 #include "machine/sh4/onchip/bus_state.h"
 #include "machine/sh4/onchip/cache_mmu.h"
 #include "machine/sh4/onchip/dmac.h"
 #include "machine/sh4/onchip/intc.h"
 #include "machine/sh4/onchip/serial.h"
 #include "machine/sh4/onchip/tmu.h"
+#include "machine/sh4/sh4.h"
 
 namespace {
 
@@ -108,11 +110,40 @@ void Write(uint32_t address, uint32_t value, uint32_t width) {
   *reg->pValue = value & WidthMask(width) & reg->uWriteMask;
 }
 
+uint32_t GuestPc() { return g_pSh4Cpu != nullptr ? g_pSh4Cpu->PC : 0; }
+
 }  // namespace
 
-uint32_t MappedIo::ReadByte(uint32_t address) { return Read(address, 1); }
-uint32_t MappedIo::ReadWord(uint32_t address) { return Read(address, 2); }
-uint32_t MappedIo::ReadDword(uint32_t address) { return Read(address, 4); }
-void MappedIo::WriteByte(uint32_t address, uint32_t value) { Write(address, value, 1); }
-void MappedIo::WriteWord(uint32_t address, uint32_t value) { Write(address, value, 2); }
-void MappedIo::WriteLong(uint32_t address, uint32_t value) { Write(address, value, 4); }
+// Every access, served or not, goes to the debug log.
+uint32_t MappedIo::ReadByte(uint32_t address) {
+  const uint32_t value = Read(address, 1);
+  WriteDebugLog("WARNING_L1::MappedIo::ReadByte(%x) at %08X at %08X", value, address, GuestPc());
+  return value;
+}
+
+uint32_t MappedIo::ReadWord(uint32_t address) {
+  const uint32_t value = Read(address, 2);
+  WriteDebugLog("WARNING_L1::MappedIo::ReadWord(%x) at %08X at %08X", value, address, GuestPc());
+  return value;
+}
+
+uint32_t MappedIo::ReadDword(uint32_t address) {
+  const uint32_t value = Read(address, 4);
+  WriteDebugLog("WARNING_L1::MappedIo::ReadDword(%x) at %08X at %08x", value, address, GuestPc());
+  return value;
+}
+
+void MappedIo::WriteByte(uint32_t address, uint32_t value) {
+  WriteDebugLog("WARNING_L1::MappedIo::WriteByte %02X at %08X at %08X", value, address, GuestPc());
+  Write(address, value, 1);
+}
+
+void MappedIo::WriteWord(uint32_t address, uint32_t value) {
+  WriteDebugLog("WARNING_L1::MappedIo::WriteWord %02X at %08X at %08X", value, address, GuestPc());
+  Write(address, value, 2);
+}
+
+void MappedIo::WriteLong(uint32_t address, uint32_t value) {
+  WriteDebugLog("WARNING_L1::MappedIo::WriteLong %02X at %08X at %08X", value, address, GuestPc());
+  Write(address, value, 4);
+}
