@@ -2,40 +2,60 @@
 
 #include "frontend/input_plugin.h"
 #include "frontend/main_window.h"
+#include "frontend/menu_commands.h"
+#include "frontend/recompiler_calls.h"
 #include "frontend/settings.h"
+#include "graphics/render_device.h"
 #include "host/process.h"
+#include "machine/disc/disc_source.h"
 #include "machine/memory/memory_map.h"
 #include "machine/memory/watched_memory.h"
 #include "machine/sh4/sh4.h"
+#include "sound/arm7/arm7_cpu.h"
+#include "sound/sound_output.h"
 
 namespace {
 
 constexpr int kNormalNice = 0;
 constexpr int kAboveNormalNice = -5;
+// With no frame to run, the loop waits this long for an event instead of
+// spinning.
+constexpr int kIdleWaitMs = 15;
+
+void HandleEvent(const host::WindowEvent& event) {
+  switch (event.type) {
+    case host::WindowEventType::kQuit:
+      g_bRunning = 0;
+      break;
+    case host::WindowEventType::kKeyDown:
+      OnKeyDown(event.key);
+      break;
+    case host::WindowEventType::kExpose:
+    case host::WindowEventType::kInput:
+    case host::WindowEventType::kOther:
+      break;
+  }
+}
 
 }  // namespace
 
 bool PumpMessages() {
   host::WindowEvent event;
-  while (g_bRunning && host::PollWindowEvent(&event)) {
-    switch (event.type) {
-      case host::WindowEventType::kQuit:
-        g_bRunning = 0;
-        break;
-      case host::WindowEventType::kExpose:
-        if (!g_bStarted) host::PaintWindow(g_hMainWnd);
-        break;
-      case host::WindowEventType::kKeyDown:
-      case host::WindowEventType::kOther:
-        break;
-    }
+  const bool idle = !g_bStarted || g_bPaused;
+  bool have = idle ? host::WaitWindowEvent(&event, kIdleWaitMs) : host::PollWindowEvent(&event);
+  const bool activity = have || !idle;
+  while (g_bRunning && have) {
+    HandleEvent(event);
+    have = g_bRunning && host::PollWindowEvent(&event);
   }
+  // Menu commands run inside the paint, after the GUI frame is shown.
+  if (g_bRunning && PaintDue(activity)) PaintMainWindow();
   return g_bRunning != 0;
 }
 
 void RunFrameGuarded() {
-  // FRAME: the recompiler's Dynarec::RunFrame on g_pDynarec is called here
-  // once it exists. Write-watch faults inside it reach ResolveWriteFault.
+  // Write-watch faults inside the frame reach ResolveWriteFault.
+  RunRecompilerFrame();
   host::SetProcessNice(g_uPriorityClass == kPriorityAboveNormal ? kAboveNormalNice : kNormalNice);
 }
 
@@ -50,10 +70,18 @@ void RunMainLoop() {
 void ShutdownMachine() {
   SaveFlash();
   SaveVmu();
-  // The recompiler's Dynarec::Shutdown joins here, before the memory map.
+  ShutdownRecompiler();
   ShutdownMemory();
-  // Then, as they land: ShutdownSound, the write-watch registry, the drive
-  // disc source, the render device and the ARM7, in that order.
+  ShutdownSound();
+  delete g_pWatchRegistry;
+  g_pWatchRegistry = nullptr;
+  g_DriveDiscSource.Close();
+  if (g_pRenderDevice != nullptr) g_pRenderDevice->Release();
+  delete g_pRenderDevice;
+  g_pRenderDevice = nullptr;
+  if (g_pArm7 != nullptr) g_pArm7->Close();
+  delete g_pArm7;
+  g_pArm7 = nullptr;
   delete g_pSh4Cpu;
   g_pSh4Cpu = nullptr;
   if (g_pfnShutdownInput != nullptr) g_pfnShutdownInput();

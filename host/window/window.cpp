@@ -1,14 +1,49 @@
 #include "host/window/window.h"
+#include "host/window/window_internal.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
 
 namespace host {
 
-struct Window {
-  SDL_Window* pWindow;
-  SDL_GLContext context;
-};
+const int32_t kKeyKeypadPlus = SDLK_KP_PLUS;
+const int32_t kKeyKeypadMinus = SDLK_KP_MINUS;
+const int32_t kKeyEscape = SDLK_ESCAPE;
+
+namespace {
+
+Uint32 g_uMainWindowId = 0;  // close events of other windows are not ours
+
+WindowEventType Classify(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return WindowEventType::kQuit;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID != g_uMainWindowId) return WindowEventType::kOther;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return WindowEventType::kQuit;
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) return WindowEventType::kExpose;
+      return WindowEventType::kOther;
+    case SDL_KEYDOWN:
+      return WindowEventType::kKeyDown;
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      return WindowEventType::kInput;
+    default:
+      return WindowEventType::kOther;
+  }
+}
+
+void Translate(const SDL_Event& sdlEvent, WindowEvent* event) {
+  GuiTakesEvent(sdlEvent);
+  event->type = Classify(sdlEvent);
+  event->key = sdlEvent.type == SDL_KEYDOWN ? sdlEvent.key.keysym.sym : 0;
+}
+
+}  // namespace
 
 Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
@@ -29,6 +64,9 @@ Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
+  // The emulator paces itself; the swap must not wait for the display.
+  SDL_GL_SetSwapInterval(0);
+  g_uMainWindowId = SDL_GetWindowID(window);
   return new Window{window, context};
 }
 
@@ -37,40 +75,46 @@ void DestroyWindow(Window* window) {
   SDL_GL_DeleteContext(window->context);
   SDL_DestroyWindow(window->pWindow);
   delete window;
+  g_uMainWindowId = 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void SetWindowTitle(Window* window, const char* title) { SDL_SetWindowTitle(window->pWindow, title); }
+
 void* NativeWindowHandle(Window* window) { return window != nullptr ? window->pWindow : nullptr; }
 
-void PaintWindow(Window* window) {
+void BeginWindowPaint(Window* window) {
   SDL_GL_MakeCurrent(window->pWindow, window->context);
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window->pWindow, &width, &height);
+  glViewport(0, 0, width, height);
+}
+
+void ClearWindow(Window*) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  SDL_GL_SwapWindow(window->pWindow);
 }
+
+void ShowWindowPaint(Window* window) { SDL_GL_SwapWindow(window->pWindow); }
 
 bool PollWindowEvent(WindowEvent* event) {
   SDL_Event sdlEvent;
   if (SDL_PollEvent(&sdlEvent) == 0) return false;
-  event->key = 0;
-  switch (sdlEvent.type) {
-    case SDL_QUIT:
-      event->type = WindowEventType::kQuit;
-      break;
-    case SDL_WINDOWEVENT:
-      event->type = sdlEvent.window.event == SDL_WINDOWEVENT_CLOSE     ? WindowEventType::kQuit
-                    : sdlEvent.window.event == SDL_WINDOWEVENT_EXPOSED ? WindowEventType::kExpose
-                                                                       : WindowEventType::kOther;
-      break;
-    case SDL_KEYDOWN:
-      event->type = WindowEventType::kKeyDown;
-      event->key = sdlEvent.key.keysym.sym;
-      break;
-    default:
-      event->type = WindowEventType::kOther;
-      break;
-  }
+  Translate(sdlEvent, event);
   return true;
+}
+
+bool WaitWindowEvent(WindowEvent* event, int milliseconds) {
+  SDL_Event sdlEvent;
+  if (SDL_WaitEventTimeout(&sdlEvent, milliseconds) == 0) return false;
+  Translate(sdlEvent, event);
+  return true;
+}
+
+void PostQuit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
 }
 
 }  // namespace host

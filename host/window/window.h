@@ -1,5 +1,6 @@
 // The program's one window: an SDL window with an OpenGL 3.3 core context,
-// and the queue of its events.
+// the queue of its events, and the Dear ImGui layer that draws the menu bar
+// and the dialogs in it.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +12,29 @@ struct Window;
 // Null when the window or its context cannot be made.
 Window* CreateWindow(const char* title, int clientWidth, int clientHeight);
 void DestroyWindow(Window* window);
+void SetWindowTitle(Window* window, const char* title);
 
 // The SDL_Window behind it, handed to the input plug-in.
 void* NativeWindowHandle(Window* window);
 
-// Clears the client area to black and shows it.
-void PaintWindow(Window* window);
+// Makes the window's context current and sizes the viewport to the client
+// area.
+void BeginWindowPaint(Window* window);
+// Clears the back buffer to black.
+void ClearWindow(Window* window);
+// Shows the back buffer.
+void ShowWindowPaint(Window* window);
+
+// Key codes the front end reacts to (SDL key codes).
+extern const int32_t kKeyKeypadPlus;
+extern const int32_t kKeyKeypadMinus;
+extern const int32_t kKeyEscape;
 
 enum class WindowEventType {
-  kQuit,    // the window was closed
+  kQuit,    // the window was closed, or a quit was requested
   kExpose,  // the client area must be drawn again
   kKeyDown,
+  kInput,   // mouse or keyboard input the GUI has taken
   kOther,
 };
 
@@ -31,6 +44,24 @@ struct WindowEvent {
 };
 
 // Takes the next queued event without waiting; false when there is none.
+// Events reach the GUI layer too once it is up.
 bool PollWindowEvent(WindowEvent* event);
+// Waits up to `milliseconds` for the next event; false when none came.
+bool WaitWindowEvent(WindowEvent* event, int milliseconds);
+// Queues a quit event, as closing the window does.
+void PostQuit();
+
+// --- gui.cpp: Dear ImGui on the window --------------------------------------
+// False when the GUI cannot be set up on the window.
+bool InitGui(Window* window);
+void ShutdownGui();
+// Starts a GUI frame; ImGui calls follow until RenderGui.
+void NewGuiFrame();
+// Draws the frame's GUI into the back buffer.
+void RenderGui();
+
+// An RGBA picture as a texture the GUI can draw (ImTextureID); 0 on failure.
+uintptr_t CreateGuiTexture(const uint8_t* rgba, int width, int height);
+void DestroyGuiTexture(uintptr_t texture);
 
 }  // namespace host

@@ -2,14 +2,9 @@
 // window, quits when the window is closed, stops with a message box when its
 // input plug-in cannot be bound, and runs with the real plug-in.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "support/temp_dir.h"
 #include "x_session.h"
@@ -45,36 +40,14 @@ class ProgramTest : public ::testing::Test {
   }
 
   void Start() {
-    child_ = fork();
-    if (child_ == 0) {
-      EndWithTestProcess();
-      const std::string log = (dir_.Path() / "stderr.txt").string();
-      freopen(log.c_str(), "w", stderr);
-      setenv("DISPLAY", x_.DisplayName().c_str(), 1);
-      // Xlib and Mesa keep allocations to the end of the process.
-      setenv("ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1", 1);
-      const std::string program = (dir_.Path() / "velorund").string();
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    // Xlib and Mesa keep allocations to the end of the process.
+    child_ = x_.StartProgram({(dir_.Path() / "velorund").string()},
+                             (dir_.Path() / "stderr.txt").string(),
+                             {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"}});
   }
 
   // The exit code, or -1000 when the program did not end in time.
-  int WaitForExit(double seconds = 30.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(child_, &status, WNOHANG) == child_) {
-        child_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(child_, SIGKILL);
-    waitpid(child_, &status, 0);
-    child_ = -1;
-    return -1000;
-  }
+  int WaitForExit(double seconds = 30.0) { return ::WaitForExit(&child_, seconds); }
 
   void TearDown() override {
     if (child_ > 0) WaitForExit(0);

@@ -8,9 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
+
+#include "support/process.h"
 
 namespace {
 
@@ -24,6 +31,31 @@ void EndWithTestProcess() {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const int quiet = open("/dev/null", O_WRONLY);
   dup2(quiet, STDOUT_FILENO);
+}
+
+int WaitForExit(pid_t* child, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  int result = -1000;
+  for (;;) {
+    if (waitpid(*child, &status, WNOHANG) == *child) {
+      result = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(*child, SIGKILL);
+      waitpid(*child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  *child = -1;
+  return result;
+}
+
+uint32_t Screenshot::Channel(int x, int y, int channel) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  return rgb[(static_cast<size_t>(y) * width + x) * 3 + channel];
 }
 
 XSession::XSession() {
@@ -106,6 +138,11 @@ bool XSession::WindowSize(unsigned long window, int* width, int* height) {
   return true;
 }
 
+bool XSession::WindowPosition(unsigned long window, int* x, int* y) {
+  ::Window child = 0;
+  return XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, x, y, &child);
+}
+
 void XSession::CloseWindow(unsigned long window) {
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -117,3 +154,78 @@ void XSession::CloseWindow(unsigned long window) {
   XSendEvent(display_, window, False, NoEventMask, &event);
   XSync(display_, False);
 }
+
+pid_t XSession::StartProgram(const std::vector<std::string>& argv, const std::string& errorLog,
+                             const std::vector<std::pair<std::string, std::string>>& environment) {
+  const pid_t child = fork();
+  if (child == 0) {
+    EndWithTestProcess();
+    if (std::freopen(errorLog.c_str(), "w", stderr) == nullptr) _exit(126);
+    setenv("DISPLAY", name_.c_str(), 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return child;
+}
+
+bool XSession::RunTool(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), {"/usr/bin/timeout", "20", "/usr/bin/env", "DISPLAY=" + name_});
+  return RunProcess(argv).exitCode == 0;
+}
+
+namespace {
+
+// The next number of a PPM header, past blanks and comments.
+bool ReadHeaderNumber(std::istream& in, int* value) {
+  for (;;) {
+    const int c = in.peek();
+    if (c == '#') {
+      std::string comment;
+      std::getline(in, comment);
+    } else if (std::isspace(c)) {
+      in.get();
+    } else {
+      break;
+    }
+  }
+  return static_cast<bool>(in >> *value);
+}
+
+}  // namespace
+
+Screenshot XSession::TakeScreenshot(const std::string& path) {
+  Screenshot shot;
+  const std::string file = path + ".ppm";
+  if (!RunTool({"import", "-window", "root", "-depth", "8", file})) return shot;
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  if (!(in >> magic) || magic != "P6" || !ReadHeaderNumber(in, &width) ||
+      !ReadHeaderNumber(in, &height) || !ReadHeaderNumber(in, &maximum) || maximum != 255)
+    return shot;
+  in.get();  // the one blank after the header
+  shot.rgb.resize(static_cast<size_t>(width) * height * 3);
+  if (!in.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size())))
+    return Screenshot();
+  shot.width = width;
+  shot.height = height;
+  return shot;
+}
+
+void XSession::MoveMouse(unsigned long window, int x, int y) {
+  RunTool({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x),
+           std::to_string(y)});
+}
+
+void XSession::Click(unsigned long window, int x, int y) {
+  MoveMouse(window, x, y);
+  // The GUI takes the pointer's place from a frame drawn before the click.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  RunTool({"xdotool", "click", "1"});
+}
+
+void XSession::PressKey(const char* key) { RunTool({"xdotool", "key", key}); }

@@ -4,11 +4,34 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // For a child of the test: it dies with the test process, and its standard
 // output goes nowhere, so a test runner waiting on that pipe is never held.
 void EndWithTestProcess();
+
+// Waits for a child: its exit code, minus its signal, or -1000 when it did
+// not end within `seconds` (it is killed then). Clears `*child`.
+int WaitForExit(pid_t* child, double seconds);
+
+// The whole screen, as `import -window root` captures it.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+
+  bool Ok() const { return width > 0; }
+  // Red, green and blue of a screen pixel; black outside the screen.
+  uint32_t Red(int x, int y) const { return Channel(x, y, 0); }
+  uint32_t Green(int x, int y) const { return Channel(x, y, 1); }
+  uint32_t Blue(int x, int y) const { return Channel(x, y, 2); }
+
+ private:
+  uint32_t Channel(int x, int y, int channel) const;
+};
 
 class XSession {
  public:
@@ -24,11 +47,26 @@ class XSession {
   // `seconds`; 0 when none appeared.
   unsigned long WaitForWindow(const char* title, double seconds);
   bool WindowSize(unsigned long window, int* width, int* height);
+  // The window's top-left corner on the screen.
+  bool WindowPosition(unsigned long window, int* x, int* y);
   // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
   void CloseWindow(unsigned long window);
 
+  // Runs `argv` on this display as a child that dies with the test, in the
+  // working directory, its standard error written to `errorLog`; `environment`
+  // adds or replaces variables.
+  pid_t StartProgram(const std::vector<std::string>& argv, const std::string& errorLog,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+  // What a person does, through xdotool and ImageMagick (each bounded in time).
+  Screenshot TakeScreenshot(const std::string& path);
+  void MoveMouse(unsigned long window, int x, int y);
+  void Click(unsigned long window, int x, int y);  // moves there first
+  void PressKey(const char* key);
+
  private:
   unsigned long FindWindow(const char* title);
+  bool RunTool(std::vector<std::string> argv);
 
   pid_t server_ = -1;
   std::string name_;

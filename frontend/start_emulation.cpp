@@ -1,0 +1,212 @@
+#include "frontend/start_emulation.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dynarec/dynarec.h"
+#include "frontend/command_option.h"
+#include "frontend/main_window.h"
+#include "frontend/recompiler_calls.h"
+#include "frontend/settings.h"
+#include "graphics/render_device.h"
+#include "host/message_box.h"
+#include "machine/asic/asic_links.h"
+#include "machine/disc/disc_source.h"
+#include "machine/gdrom/gdrom.h"
+#include "machine/memory/memory_map.h"
+#include "machine/memory/watched_memory.h"
+#include "machine/sh4/sh4.h"
+#include "sound/arm7/arm7_cpu.h"
+#include "sound/sound_output.h"
+
+uint32_t g_uVideoWidth = 640;
+uint32_t g_uVideoHeight = 480;
+
+namespace {
+
+constexpr const char* kRenderDeviceFailedText =
+    "Can't init D3D. Your graphic card is not DX 9.0 compatible or your desktop resolution "
+    "color is not 32 bit";
+constexpr int kFatalExitCode = -1;
+constexpr size_t kMessageSize = 2 * kOptionValueSize + 128;
+
+[[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void Fail(const char* format, ...) {
+  char text[kMessageSize];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  host::ShowMessageBox(text, "ERROR");
+  // The machine is half built: the process ends without running the
+  // destructors of objects whose blocks it still holds.
+  std::fflush(nullptr);
+  std::_Exit(kFatalExitCode);
+}
+
+// The value of an option of the kept command line; a value too long for the
+// buffers ends the start.
+void ReadOption(const char* name, char (&value)[kOptionValueSize]) {
+  if (GetCommandLineOption(g_szCommandLine, name, value, sizeof value, nullptr) == kOptionTooLong)
+    Fail("the value of -%s is longer than %zu characters", name, kOptionValueSize - 1);
+}
+
+void ShowMachineMessage(const char* text, const char* caption) {
+  host::ShowMessageBox(text, caption, host::MessageIcon::kInformation);
+}
+
+// The devices' links that the start-up owns.
+void ConnectDevices() {
+  g_AsicLinks.ShowMessage = ShowMachineMessage;
+  g_pfnDynarecMessage = ShowMachineMessage;
+  // The ASIC starts the drive through its hooks while the map is built.
+  GDROM::Connect();
+}
+
+void BuildMachine() {
+  g_pRenderDevice = CreateRenderDevice();
+  if (g_pRenderDevice->Init(g_uVideoWidth, g_uVideoHeight, g_hMainWnd) != 0)
+    Fail("%s", kRenderDeviceFailedText);
+  g_pWatchRegistry = new WatchRegistry;
+  g_pWatchRegistry->Open();
+  g_pSh4Cpu = new Sh4Cpu;
+  g_pSh4Cpu->Init();
+  g_pArm7 = new Arm7Cpu;
+  g_pArm7->Init();
+  ConnectDevices();
+  if (BuildMemoryMap() != 0) Fail("can't allocate the guest memory");
+  InitSound();
+  // MAPLE: the built-in keyboard controller is opened here into g_pController.
+}
+
+[[noreturn]] void FailTooLarge(const char* name) {
+  Fail("can't load %s: it is larger than the %zu bytes of RAM above 0x%08X", name, kProgramRoom,
+       kProgramLoadAddress);
+}
+
+void LoadFromImage(const char* path, uint8_t* load) {
+  if (g_ImageDiscSource.Open(path) != 0) Fail("can't open %s", path);
+  char name[kMessageSize];
+  std::snprintf(name, sizeof name, "%s/%s", path, kFirstReadFileName);
+  IsoFile file;
+  if (g_ImageDiscSource.IsoOpenFile(kFirstReadFileName, &file) != 0) Fail("can't open %s", name);
+  if (file.uSize > kProgramRoom) FailTooLarge(name);
+  if (g_ImageDiscSource.IsoLoadFile(kFirstReadFileName, load, kProgramRoom) !=
+      static_cast<int>(file.uSize))
+    Fail("can't open %s", name);
+}
+
+void LoadRawProgram(const char* path, uint8_t* load) {
+  // The drive source stays current for a raw boot, whatever it found.
+  g_DriveDiscSource.Open(kRawBootDrive);
+  g_pDiscSource = &g_DriveDiscSource;
+  switch (LoadRawBinary(path, load, kProgramRoom)) {
+    case RawLoadResult::kLoaded:
+      return;
+    case RawLoadResult::kCannotOpen:
+      Fail("can't open %s", path);
+    case RawLoadResult::kTooLarge:
+      FailTooLarge(path);
+    case RawLoadResult::kHeaderTooShort:
+      Fail("can't load %s: its 0x%08X header needs %zu bytes", path, kRawHeaderMark,
+           kRawHeaderSize);
+  }
+}
+
+void LoadIpBin() {
+  std::FILE* file = std::fopen(kIpBinFileName, "rb");
+  if (file == nullptr) Fail("can't load IP.BIN");
+  const size_t read = std::fread(GetRamPointer(kIpBinLoadAddress), 1, kIpBinSize, file);
+  (void)read;  // a short file fills the start of the area
+  std::fclose(file);
+}
+
+void OpenDrive() {
+  char letter[kOptionValueSize];
+  ReadOption("drive", letter);
+  char drive[kOptionValueSize + 1];
+  if (letter[0] != '\0')
+    std::snprintf(drive, sizeof drive, "%s:", letter);
+  else
+    std::snprintf(drive, sizeof drive, "%s", g_szDrive);
+  if (g_DriveDiscSource.Open(drive) != 0) Fail("can't read TOC from %s drive", drive);
+  g_pDiscSource = &g_DriveDiscSource;
+  g_bBiosHle = 0;
+}
+
+}  // namespace
+
+const char* PathExtension(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  const char* dot = std::strrchr(name, '.');
+  return dot != nullptr ? dot : name + std::strlen(name);
+}
+
+RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return RawLoadResult::kCannotOpen;
+  long end = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
+  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return RawLoadResult::kCannotOpen;
+  }
+  size_t size = static_cast<size_t>(end);
+  uint32_t head[2] = {};
+  const bool hasHeader = std::fread(head, 1, sizeof head, file) == sizeof head &&
+                         head[0] == kRawHeaderMark && head[1] == kRawHeaderMark;
+  RawLoadResult result = RawLoadResult::kLoaded;
+  if (hasHeader && size < kRawHeaderSize) {
+    result = RawLoadResult::kHeaderTooShort;
+  } else if ((hasHeader ? size - kRawHeaderSize : size) > room ||
+             (hasHeader && room < kRawHeaderSize)) {
+    result = RawLoadResult::kTooLarge;
+  } else {
+    // The header is read to the load address too and the program over it,
+    // so the end of a header longer than the program stays behind it.
+    std::rewind(file);
+    if (hasHeader) size -= std::fread(dest, 1, kRawHeaderSize, file);
+    if (std::fread(dest, 1, size, file) != size) result = RawLoadResult::kCannotOpen;
+  }
+  std::fclose(file);
+  return result;
+}
+
+void StartEmulation() {
+  if (g_bStarted) return;
+  g_bStarted = 1;
+  BuildMachine();
+  uint8_t* load = GetRamPointer(kProgramLoadAddress);
+
+  char path[kOptionValueSize];
+  char ipBin[kOptionValueSize];
+  ReadOption("file", path);
+  ReadOption("ip_bin", ipBin);
+  const bool bootFile = path[0] != '\0';
+  if (bootFile) {
+    g_pDiscSource = &g_ImageDiscSource;
+    if (std::strcmp(PathExtension(path), ".iso") == 0)
+      LoadFromImage(path, load);
+    else
+      LoadRawProgram(path, load);
+    g_bBiosHle = 1;
+  } else {
+    OpenDrive();
+  }
+  const bool withIpBin = bootFile && ipBin[0] != '\0';
+  if (withIpBin) LoadIpBin();
+
+  g_pSh4Cpu->SetPC(withIpBin ? kIpBinEntry : kProgramLoadAddress);
+  if (!g_bBiosHle) {
+    g_pSh4Cpu->SetPC(kBootRomEntry);
+    if (!g_bBiosLoaded) Fail("can't read dc_bios.bin");
+  }
+  GDROM::RefreshDriveStatus();
+  InitRecompiler(g_pSh4Cpu);
+}

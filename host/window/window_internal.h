@@ -1,0 +1,16 @@
+// What the window's two files share: the SDL objects behind host::Window.
+#pragma once
+
+#include <SDL.h>
+
+namespace host {
+
+struct Window {
+  SDL_Window* pWindow;
+  SDL_GLContext context;
+};
+
+// Hands an event to the GUI layer once it is up; true when the GUI used it.
+bool GuiTakesEvent(const SDL_Event& event);
+
+}  // namespace host

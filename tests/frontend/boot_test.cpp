@@ -1,0 +1,200 @@
+// Booting our guest program (tests/guest/boot_signature.S) the ways the
+// start-up offers, through velorund_headless: it runs and leaves its
+// signature in RAM, which the runner writes out with -dump.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/disc/iso_fixture.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+constexpr uint32_t kSignature = 0x5160B007;
+constexpr uint32_t kSum = 500500;
+constexpr uint32_t kIpBinMark = 0x1B1B0300;
+constexpr uint32_t kDone = 0x600DF00D;
+constexpr int kStartFailed = 255;
+constexpr int kUsage = 2;
+
+const fs::path kBin = fs::path(VELORUND_BINARY_DIR) / "bin";
+const fs::path kGuest = fs::path(VELORUND_BINARY_DIR) / "guest";
+
+uint32_t Word(const Bytes& bytes, size_t offset) {
+  uint32_t word = 0;
+  if (offset + 4 <= bytes.size()) std::memcpy(&word, bytes.data() + offset, 4);
+  return word;
+}
+
+void AppendWord(Bytes& bytes, uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(word >> (8 * i)));
+}
+
+class BootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = ReadFileBytes(kGuest / "boot_signature.bin");
+    ASSERT_GT(program_.size(), 16u) << "boot_signature.bin missing";
+    WriteFileBytes("prog.bin", program_);
+  }
+
+  // Runs the runner in the working directory, bounded in time.
+  ProcessResult Run(std::vector<std::string> arguments, const fs::path& runner = kBin) {
+    arguments.insert(arguments.begin(),
+                     {"/usr/bin/timeout", "120", (runner / "velorund_headless").string()});
+    return RunProcess(arguments);
+  }
+
+  // Boots with `arguments`, runs two frames and returns the signature area.
+  Bytes Boot(std::vector<std::string> arguments, const fs::path& runner = kBin) {
+    for (const char* extra : {"-frames", "2", "-dump", "0x8C0F0000:20:signature.bin"})
+      arguments.push_back(extra);
+    fs::remove("signature.bin");
+    const ProcessResult result = Run(arguments, runner);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return ReadFileBytes("signature.bin");
+  }
+
+  void ExpectSignature(const Bytes& area, uint32_t ipBinMark) {
+    ASSERT_EQ(area.size(), 20u);
+    EXPECT_EQ(Word(area, 0), kSignature);
+    EXPECT_EQ(Word(area, 4), Word(program_, 0)) << "not loaded at 0x8C010000";
+    EXPECT_EQ(Word(area, 8), kSum);
+    EXPECT_EQ(Word(area, 12), ipBinMark);
+    EXPECT_EQ(Word(area, 16), kDone);
+  }
+
+  void MakeIso(const char* image, bool withProgram) {
+    const fs::path tree = dir_.Path() / (std::string(image) + ".tree");
+    fs::create_directories(tree);
+    if (withProgram) WriteFileBytes(tree / "1ST_READ.BIN", program_);
+    WriteFileBytes(tree / "README.TXT", {'h', 'i'});
+    disc_test::MakeIso(tree, dir_.Path() / image, "-l -V BOOTTEST");
+  }
+
+  TempWorkingDir dir_;
+  Bytes program_;
+};
+
+TEST_F(BootTest, RawBinaryWithAndWithoutHeaderImageAndIpBinAllRunTheProgram) {
+  Bytes headed;
+  AppendWord(headed, 0xDEADDEAD);
+  AppendWord(headed, 0xDEADDEAD);
+  headed.resize(4096, 0x5A);
+  headed.insert(headed.end(), program_.begin(), program_.end());
+  WriteFileBytes("headed.bin", headed);
+  WriteFileBytes("demo.ISO", program_);  // the extension test is case-sensitive: a raw binary
+  WriteFileBytes("my prog.bin", program_);
+  WriteFileBytes("IP.BIN", ReadFileBytes(kGuest / "boot_ip_bin.bin"));
+  MakeIso("game.iso", true);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    uint32_t ipBinMark;
+  };
+  const Case cases[] = {
+      {{"-file", "prog.bin"}, 0},
+      {{"-file:headed.bin"}, 0},
+      {{"-file", "game.iso"}, 0},
+      {{"-file:demo.ISO"}, 0},
+      {{"-file", "my prog.bin"}, 0},
+      {{"-file:prog.bin", "-ip_bin:1"}, kIpBinMark},
+      {{"-file", "game.iso", "-ip_bin", "1"}, kIpBinMark},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+    ExpectSignature(Boot(c.arguments), c.ipBinMark);
+  }
+}
+
+TEST_F(BootTest, WithoutAnInputPluginTheRunnerUsesItsIdleOne) {
+  fs::copy_file(kBin / "velorund_headless", dir_.Path() / "velorund_headless");
+  ExpectSignature(Boot({"-file", "prog.bin"}, dir_.Path()), 0);
+}
+
+TEST_F(BootTest, AHeaderLongerThanTheProgramStaysBehindIt) {
+  Bytes file;
+  AppendWord(file, 0xDEADDEAD);
+  AppendWord(file, 0xDEADDEAD);
+  file.resize(4096, 0x5A);
+  AppendWord(file, 0x44332211);
+  WriteFileBytes("tiny.bin", file);
+  const ProcessResult result =
+      Run({"-file", "tiny.bin", "-frames", "0", "-dump", "0x8C010000:4100:ram.bin"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  Bytes expected(file.begin() + 4096, file.end());
+  expected.insert(expected.end(), file.begin() + 4, file.begin() + 4096);
+  expected.resize(4100, 0);
+  EXPECT_EQ(ReadFileBytes("ram.bin"), expected);
+}
+
+TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
+  Bytes shortHeader;
+  AppendWord(shortHeader, 0xDEADDEAD);
+  AppendWord(shortHeader, 0xDEADDEAD);
+  shortHeader.resize(100, 0);
+  WriteFileBytes("short.bin", shortHeader);
+  WriteFileBytes("big.bin", Bytes(0x00FF0000 + 1, 0x09));
+  MakeIso("empty.iso", false);
+  const std::string longPath(300, 'p');
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-file", "missing.bin"}, "can't open missing.bin"},
+      {{"-file", "missing.iso"}, "can't open missing.iso"},
+      {{"-file", "empty.iso"}, "can't open empty.iso/1ST_READ.BIN"},
+      {{"-file", "prog.bin", "-ip_bin", "1"}, "can't load IP.BIN"},
+      {{"-file", "short.bin"}, "can't load short.bin: its 0xDEADDEAD header needs 4096 bytes"},
+      {{"-file", "big.bin"},
+       "can't load big.bin: it is larger than the 16711680 bytes of RAM above 0x8C010000"},
+      {{"-file", longPath}, "the value of -file is longer than 255 characters"},
+      {{}, "can't read TOC from g: drive"},
+      {{"-ip_bin", "1"}, "can't read TOC from g: drive"},  // IP.BIN only with a file
+      {{"-drive", "e"}, "can't read TOC from e: drive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProcessResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, kStartFailed);
+    EXPECT_NE(result.err.find(std::string("ERROR: ") + c.message + "\n"), std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {
+  const std::vector<std::string> cases[] = {
+      {"-file", "prog.bin", "-bogus", "1"},
+      {"-file", "prog.bin", "-frames", "many"},
+      {"-file", "prog.bin", "-frames"},
+      {"-file", "prog.bin", "-dump", "0x8C0F0000:20"},
+      {"-file", "prog.bin", "-dump", "0x8CFFFFF0:32:out.bin"},  // past the end of RAM
+      {"-file", "prog.bin", "-dump", "0x00000000:4:out.bin"},   // not RAM
+      {"prog.bin"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments.back());
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, kUsage) << result.err;
+    EXPECT_NE(result.err.find("velorund_headless: "), std::string::npos);
+  }
+  // Decimal and hexadecimal both name the same range.
+  ASSERT_EQ(Run({"-file", "prog.bin", "-dump", "2348875776:56:a.bin", "-dump",
+                 "0x8C010000:0x38:b.bin"})
+                .exitCode,
+            0);
+  EXPECT_EQ(ReadFileBytes("a.bin"), program_);
+  EXPECT_EQ(ReadFileBytes("b.bin"), program_);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The main window as a person uses it, on a private X server: the menu bar
+// over the splash picture, options chosen in the menus, the help file and the
+// About box handed to the desktop's opener, Start, and Exit, after which the
+// settings file holds the choices.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kWait = 30.0;  // seconds; a sanitizer build under load is slow
+constexpr const char* kTitle = "Velorund Alpha v0.2a";
+
+// Places in the window (client coordinates) as the GUI lays them out.
+struct Point {
+  int x;
+  int y;
+};
+constexpr Point kRunMenu{20, 9};
+constexpr Point kOptionsMenu{70, 9};
+constexpr Point kHelpMenu{125, 9};
+constexpr int kFirstItemY = 34;  // the first item of a menu; items are 17 pixels apart
+constexpr int kItemStep = 17;
+constexpr int kSubmenuX = 230;   // inside a submenu of Options
+constexpr Point kAboutTitle{200, 126};
+constexpr Point kAboutWebPage{206, 364};
+constexpr Point kAboutOk{257, 364};
+constexpr Point kSplashHub{380, 280};  // the bright hub of the splash disc
+constexpr Point kBelowMenus{60, 60};   // black unless a menu is open over it
+
+Point Item(Point menu, int index) { return {menu.x + 10, kFirstItemY + index * kItemStep}; }
+Point SubItem(int parentIndex, int index) {
+  return {kSubmenuX, kFirstItemY + (parentIndex + index) * kItemStep};
+}
+
+std::string Text(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
+    const fs::path bin = fs::path(VELORUND_BINARY_DIR) / "bin";
+    fs::copy_file(bin / "velorund", dir_.Path() / "velorund");
+    fs::copy_file(bin / "velorund_manual.html", dir_.Path() / "velorund_manual.html");
+    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "test_plugins" / "good" / "velorund_input.so",
+                  dir_.Path() / "velorund_input.so");
+    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "guest" / "boot_signature.bin",
+                  dir_.Path() / "prog.bin");
+    // The desktop's opener is ours: it notes what it was asked to open.
+    fs::create_directories(dir_.Path() / "tools");
+    std::ofstream opener(dir_.Path() / "tools" / "xdg-open");
+    opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir_.Path() / "opened.txt").string()
+           << "'\n";
+    opener.close();
+    fs::permissions(dir_.Path() / "tools" / "xdg-open", fs::perms::owner_all);
+  }
+
+  void TearDown() override {
+    if (child_ > 0) WaitForExit(&child_, 0);
+  }
+
+  void Start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {(dir_.Path() / "velorund").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const char* path = std::getenv("PATH");
+    child_ = x_.StartProgram(argv, Log(),
+                             {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"},
+                              {"PATH", (dir_.Path() / "tools").string() + ":" + (path ? path : "")}});
+    window_ = x_.WaitForWindow(kTitle, kWait);
+    ASSERT_NE(window_, 0u) << Text(Log());
+    ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
+  }
+
+  std::string Log() const { return (dir_.Path() / "stderr.txt").string(); }
+
+  Screenshot Shot() { return x_.TakeScreenshot((dir_.Path() / "shot").string()); }
+
+  // Brightness of a pixel of the window.
+  static uint32_t Brightness(const Screenshot& shot, int left, int top, Point p) {
+    return shot.Red(left + p.x, top + p.y) + shot.Green(left + p.x, top + p.y) +
+           shot.Blue(left + p.x, top + p.y);
+  }
+  uint32_t Brightness(const Screenshot& shot, Point p) const {
+    return Brightness(shot, left_, top_, p);
+  }
+
+  // Takes screenshots until `seen` holds for one; false after kWait seconds.
+  bool WaitForScreen(const std::function<bool(const Screenshot&)>& seen) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Screenshot shot = Shot();
+      if (shot.Ok() && seen(shot)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  bool WaitForFileText(const char* text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Text(dir_.Path() / "opened.txt").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  bool MenuOpen(const Screenshot& shot, Point where) const { return Brightness(shot, where) > 0; }
+
+  // Opens a menu of the bar and waits until it shows.
+  void OpenMenu(Point menu) {
+    x_.Click(window_, menu.x, menu.y);
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
+      return MenuOpen(s, {menu.x + 10, kFirstItemY + 4});
+    })) << "the menu did not open";
+  }
+
+  // Chooses an item and waits until the menus have closed.
+  void Choose(Point item) {
+    x_.Click(window_, item.x, item.y);
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return !MenuOpen(s, kBelowMenus); }))
+        << "the menu stayed open";
+  }
+
+  // Options > a submenu > an item of it.
+  void ChooseInSubmenu(int parentIndex, int index) {
+    OpenMenu(kOptionsMenu);
+    const Point parent = Item(kOptionsMenu, parentIndex);
+    x_.MoveMouse(window_, parent.x, parent.y);
+    const Point item = SubItem(parentIndex, index);
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return MenuOpen(s, item); }))
+        << "the submenu did not open";
+    Choose(item);
+  }
+
+  XSession x_;
+  TempWorkingDir dir_;
+  pid_t child_ = -1;
+  unsigned long window_ = 0;
+  int left_ = 0;
+  int top_ = 0;
+};
+
+TEST_F(WindowTest, APersonChoosesOptionsOpensHelpStartsAndExits) {
+  Start({"-file", "prog.bin"});
+
+  // The menu bar across the top, its titles in light text, the splash below.
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
+    int bar = 0;
+    int text = 0;
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t b = Brightness(s, {x, 15});
+      if (b > 60 && b < 200) ++bar;
+      for (int y = 3; y < 16; ++y) text += x < 150 && Brightness(s, {x, y}) > 500;
+    }
+    return bar > 600 && text > 20 && Brightness(s, kSplashHub) > 500 &&
+           Brightness(s, kBelowMenus) == 0;
+  })) << "no menu bar over the splash picture";
+
+  // Options > Cable Type > NTSC and Options > Configure Video > Use ZWrite.
+  ChooseInSubmenu(3, 1);
+  ChooseInSubmenu(1, 0);
+
+  // Help > Contents... hands the manual beside the program to the opener.
+  OpenMenu(kHelpMenu);
+  Choose(Item(kHelpMenu, 0));
+  EXPECT_TRUE(WaitForFileText("/velorund_manual.html\n")) << Text(dir_.Path() / "opened.txt");
+
+  // Help > About ...: its web-page button keeps the box open, OK closes it.
+  OpenMenu(kHelpMenu);
+  x_.Click(window_, Item(kHelpMenu, 1).x, Item(kHelpMenu, 1).y);
+  auto aboutShown = [&](const Screenshot& s) {
+    return s.Blue(left_ + kAboutTitle.x, top_ + kAboutTitle.y) > 100 &&
+           s.Red(left_ + kAboutTitle.x, top_ + kAboutTitle.y) < 80;
+  };
+  ASSERT_TRUE(WaitForScreen(aboutShown)) << "no About box";
+  x_.Click(window_, kAboutWebPage.x, kAboutWebPage.y);
+  EXPECT_TRUE(WaitForFileText("https://")) << Text(dir_.Path() / "opened.txt");
+  ASSERT_TRUE(WaitForScreen(aboutShown)) << "the web-page button closed the box";
+  x_.Click(window_, kAboutOk.x, kAboutOk.y);
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return !aboutShown(s); }));
+
+  // Run > Start: the machine replaces the splash picture.
+  OpenMenu(kRunMenu);
+  Choose(Item(kRunMenu, 0));
+  EXPECT_TRUE(WaitForScreen([&](const Screenshot& s) { return Brightness(s, kSplashHub) == 0; }))
+      << "the splash picture stayed after Start";
+
+  // Run > Exit ends the program, which keeps the choices.
+  OpenMenu(kRunMenu);
+  x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+  const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "tools/velorund_headless/headless_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kBootOptions[] = {"file", "ip_bin", "drive"};
+
+bool IsBootOption(const std::string& name) {
+  for (const char* option : kBootOptions) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
+bool ParseNumber(const std::string& text, uint32_t* value) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* start = text.c_str() + (hex ? 2 : 0);
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long number = std::strtoull(start, &end, hex ? 16 : 10);
+  if (errno != 0 || end == start || *end != '\0' || number > UINT32_MAX) return false;
+  *value = static_cast<uint32_t>(number);
+  return true;
+}
+
+bool ParseDump(const std::string& text, DumpRequest* dump) {
+  const size_t first = text.find(':');
+  const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos) return false;
+  dump->file = text.substr(second + 1);
+  return ParseNumber(text.substr(0, first), &dump->uAddress) &&
+         ParseNumber(text.substr(first + 1, second - first - 1), &dump->uLength) &&
+         !dump->file.empty();
+}
+
+}  // namespace
+
+bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* options,
+                          std::string* error) {
+  for (int index = 1; index < argc; ++index) {
+    const std::string argument = argv[index];
+    if (argument.size() < 2 || argument[0] != '-') {
+      *error = "unexpected argument \"" + argument + "\"";
+      return false;
+    }
+    const size_t colon = argument.find(':');
+    const std::string name = argument.substr(1, colon == std::string::npos ? colon : colon - 1);
+    std::string value;
+    if (colon != std::string::npos) {
+      value = argument.substr(colon + 1);
+    } else if (index + 1 < argc) {
+      value = argv[++index];
+    } else {
+      *error = "-" + name + " needs a value";
+      return false;
+    }
+    if (IsBootOption(name)) continue;  // read by the start-up from the kept command line
+    if (name == "frames") {
+      if (!ParseNumber(value, &options->uFrames)) {
+        *error = "-frames needs a number of frames, not \"" + value + "\"";
+        return false;
+      }
+    } else if (name == "dump") {
+      DumpRequest dump;
+      if (!ParseDump(value, &dump)) {
+        *error = "-dump needs ADDRESS:LENGTH:FILE, not \"" + value + "\"";
+        return false;
+      }
+      options->dumps.push_back(dump);
+    } else {
+      *error = "unknown option -" + name;
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,24 @@
+// The runner's command line: the program's boot options ("-file", "-ip_bin",
+// "-drive") and its own "-frames N" and "-dump ADDRESS:LENGTH:FILE", each as
+// -name:value or -name value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DumpRequest {
+  uint32_t uAddress;
+  uint32_t uLength;
+  std::string file;
+};
+
+struct HeadlessOptions {
+  uint32_t uFrames = 1;
+  std::vector<DumpRequest> dumps;
+};
+
+// False with `error` set when an option is unknown or its value is missing
+// or malformed. Numbers are decimal, or hexadecimal after "0x".
+bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* options,
+                          std::string* error);
