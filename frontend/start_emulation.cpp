@@ -12,7 +12,6 @@
 #include "frontend/settings.h"
 #include "graphics/render_device.h"
 #include "host/message_box.h"
-#include "machine/asic/asic_links.h"
 #include "machine/disc/disc_source.h"
 #include "machine/gdrom/gdrom.h"
 #include "machine/memory/memory_map.h"
@@ -55,12 +54,11 @@ void ReadOption(const char* name, char (&value)[kOptionValueSize]) {
 }
 
 void ShowMachineMessage(const char* text, const char* caption) {
-  host::ShowMessageBox(text, caption, host::MessageIcon::kInformation);
+  host::ShowMessageBox(text, caption, host::MessageIcon::kNone);
 }
 
 // The devices' links that the start-up owns.
 void ConnectDevices() {
-  g_AsicLinks.ShowMessage = ShowMachineMessage;
   g_pfnDynarecMessage = ShowMachineMessage;
   // The ASIC starts the drive through its hooks while the map is built.
   GDROM::Connect();

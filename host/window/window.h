@@ -34,7 +34,7 @@ enum class WindowEventType {
   kQuit,    // the window was closed, or a quit was requested
   kExpose,  // the client area must be drawn again
   kKeyDown,
-  kInput,   // mouse or keyboard input the GUI has taken
+  kInput,   // pointer, wheel, key release and text: input for the GUI
   kOther,
 };
 
