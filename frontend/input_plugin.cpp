@@ -6,11 +6,6 @@
 #include "host/message_box.h"
 
 void* g_hInputPlugin = nullptr;
-int (*g_pfnInitInput)(void* window) = nullptr;
-void (*g_pfnShutdownInput)() = nullptr;
-int (*g_pfnConfigureInput)(void* owner) = nullptr;
-void (*g_pfnUpdateInput)() = nullptr;
-void (*g_pfnGetInputState)(int port, ControllerCondition* out) = nullptr;
 
 const char* const kInputInitFailedText = "Velorund couldn't initialize velorund_input.so";
 

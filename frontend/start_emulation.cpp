@@ -13,7 +13,10 @@
 #include "graphics/render_device.h"
 #include "host/message_box.h"
 #include "machine/disc/disc_source.h"
+#include "machine/bios/system_bios.h"
 #include "machine/gdrom/gdrom.h"
+#include "machine/maple/controller_device.h"
+#include "machine/maple/maple.h"
 #include "machine/memory/memory_map.h"
 #include "machine/memory/watched_memory.h"
 #include "machine/sh4/sh4.h"
@@ -62,6 +65,8 @@ void ConnectDevices() {
   g_pfnDynarecMessage = ShowMachineMessage;
   // The ASIC starts the drive through its hooks while the map is built.
   GDROM::Connect();
+  ConnectMapleBus();
+  SystemBIOS::Connect();
 }
 
 void BuildMachine() {
@@ -77,7 +82,8 @@ void BuildMachine() {
   ConnectDevices();
   if (BuildMemoryMap() != 0) Fail("can't allocate the guest memory");
   InitSound();
-  // MAPLE: the built-in keyboard controller is opened here into g_pController.
+  OpenKeyboardController();
+  g_pController = &g_KeyboardController;
 }
 
 [[noreturn]] void FailTooLarge(const char* name) {
