@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "machine/sh4/sh4.h"
 
@@ -52,7 +53,8 @@ TEST(ObjdumpDecode, FormsMatchBinutils) {
   ASSERT_FALSE(objdump.empty() || objdump.find("NOTFOUND") != std::string::npos)
       << "sh4-linux-gnu-objdump is needed (make setup installs it)";
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "velorund_objdump";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                     ("velorund_objdump_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path bin = dir / "all_opcodes.bin";
   {
