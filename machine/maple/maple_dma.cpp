@@ -80,11 +80,6 @@ class Reply {
     std::memcpy(aBytes + uSize, data, size);
     uSize += size;
   }
-  uint8_t* Reserve(uint32_t size) {
-    uint8_t* start = aBytes + uSize;
-    uSize += size;
-    return start;
-  }
   void WriteTo(uint32_t address) const {
     const GuestSpan span = RamSpan(address, uSize);
     if (span.uLength == uSize) std::memcpy(span.pHost, aBytes, uSize);
