@@ -11,6 +11,35 @@
 class Sh4Cpu;
 class RegAllocator;
 class FpuRegAllocator;
+struct InstructionForm;
+struct RegionInfo;
+
+// How a block reaches guest memory (held in its record's eType).
+enum BlockType : uint32_t {
+  E_BLOCK_PROFILER = 0,           // page tables; counts runs, notes handler use
+  E_BLOCK_SYSTEM_MEM_ACCESS = 1,  // straight to system RAM when the address is there
+  E_BLOCK_MULTI_ACCESS = 2,       // page tables
+};
+
+// uCompileFlags: what the instruction just compiled did.
+enum CompileFlags : uint32_t {
+  E_COMPILE_CYCLES_FLUSHED = 1,  // it flushed the pending cycles
+  E_COMPILE_DYNAMIC_EXIT = 2,    // it left with a run-time target already in PC
+};
+
+// The labelOffsets key of a block's final `ret`.
+constexpr uint32_t kFinalReturnKey = 0xFFFFFFFE;
+
+// Local label numbers the shared sequences bind before they return; code
+// around a sequence call must not have its own labels pending under them.
+constexpr uint32_t kSequenceLabelFirst = 0x4D00;
+constexpr uint32_t kSequenceLabelLast = 0x4D0F;
+
+// Where a direct system-RAM access goes: (address & uMask) + pBase.
+struct RamWindow {
+  uint32_t uMask;
+  uint8_t* pBase;
+};
 
 // A jump to a guest address waiting to be linked: the code offset just after
 // its rel32 field, and for each of R0-R15 the host register that holds it at
@@ -44,6 +73,50 @@ class Dynarec {
   void EmitStoreGuestReg(int hostReg, uint32_t r);  // mov [R r], host
   void EmitLoadFr(int xmm, uint32_t i);             // movss xmm, [FR i]
   void EmitStoreFr(int xmm, uint32_t i);            // movss [FR i], xmm
+  // out[i] = the host register holding Ri, or -1 (the snapshot of an exit).
+  void SnapshotRegs(int out[16]);
+  // Stores every dirty host-held register; the allocator state is kept.
+  void EmitFlushDirty();
+  void EmitStoreAllocated();  // stores every host-held register
+  void EmitLoadAllocated();   // reloads every host-held register from Sh4Cpu
+  // push / pop of a host register when the allocator holds a guest value in it.
+  void EmitPushIfUsed(int hostReg);
+  void EmitPopIfUsed(int hostReg);
+  void EmitReadSr();     // leaves SR (with T) in EAX
+  void EmitSrChanged();  // after SR was written: bank switch, T reload
+
+  // --- guest_memory.cpp: guest memory from generated code ----------------
+  // Each takes the host register holding the guest address (any general
+  // register; copied into EAX first and not read again) and the guest
+  // operand. They may clobber every register System V does not preserve
+  // (RAX, RCX, RDX, RSI, RDI, R8-R11, all XMM); the registers the allocators
+  // hand out survive. 8- and 16-bit reads sign-extend.
+  void EmitRead8(int addressReg, uint32_t n);
+  void EmitRead16(int addressReg, uint32_t n);
+  void EmitRead32(int addressReg, uint32_t n);
+  void EmitWrite8(int addressReg, uint32_t m);
+  void EmitWrite16(int addressReg, uint32_t m);
+  void EmitWrite32(int addressReg, uint32_t m);
+  void EmitRead32ToMem(int addressReg, void* cell);
+  void EmitWrite32FromMem(int addressReg, const void* cell);
+  void EmitReadFloat(int addressReg, uint32_t i);  // FR i (16-31: XF)
+  void EmitWriteFloat(int addressReg, uint32_t i);
+  // Two 32-bit accesses, at the address and the address + 4.
+  void EmitRead64ToMem(int addressReg, void* cells);
+  void EmitWrite64FromMem(int addressReg, const void* cells);
+  void EmitReadFloatPair(int addressReg, uint32_t i);  // FR i and FR i+1
+  void EmitWriteFloatPair(int addressReg, uint32_t i);
+  // Whether the access of the instruction at uCompilePc goes straight to
+  // system RAM (with a null form the opcode is read there). `window`, when
+  // given, receives the RAM mask and base.
+  bool IsRamAccess(uint32_t opcode, const InstructionForm* form, RamWindow* window = nullptr);
+  // The call that ends a page-table path: handler entry in EAX, address in
+  // EDI, value to write in ESI.
+  void EmitHandlerCall();
+
+  // --- interpreter_fallback.cpp -------------------------------------------
+  // The default translator: calls the instruction's interpreter handler.
+  void CompileHandlerCall(uint32_t opcode, const InstructionForm* form);
 
   // --- fields (order follows the recompiler's data model) ---------------
   uint8_t bInitialized = 0;
@@ -57,6 +130,17 @@ class Dynarec {
   FpuRegAllocator* pFpuRegAllocator = nullptr;  // likewise for FR registers
   std::multimap<uint32_t, uint32_t> labelFixups;      // label -> offset after rel8
   std::multimap<uint32_t, PendingExit> pendingExits;  // guest target -> exit
+  // Compilation state (the block compiler sets these; the sequences read them).
+  uint32_t uCompilePc = 0;       // guest address of the instruction being compiled
+  uint32_t uPendingCycles = 0;   // cycles compiled since the last flush into uSliceCycles
+  RegionInfo* pRegion = nullptr;  // the region being compiled
+  uint32_t uCompileFlags = 0;    // CompileFlags, cleared before each instruction
+  // The type of the block being compiled: its record's eType, kept in step
+  // with it by the block compiler.
+  BlockType eBlockType = E_BLOCK_PROFILER;
+  uint8_t bLastNode = 0;     // the region's last node is being compiled
+  uint8_t bDelaySlot = 0;    // a branch is compiling its delay slot
+  uint8_t bLoopRamMode = 0;  // the fast copy of a guarded loop region is being compiled
   uint8_t bHostCall = 0;
   uint8_t bResetPending = 0;
   uint8_t bBufferOverrun = 0;  // set by BufferOverrun, cleared by the compiler
@@ -64,6 +148,11 @@ class Dynarec {
   x64::Emitter emit{*this};
 
  private:
+  struct GuestAccess;
+  void EmitGuestAccess(int addressReg, const GuestAccess& access);
+  void EmitHostAccess(const GuestAccess& access, int valueReg, const x64::Mem& at);
+  void EmitPairAccess(int addressReg, bool write, const void* first, const void* second);
+
   uint32_t uSavedMxcsr = 0;
 };
 

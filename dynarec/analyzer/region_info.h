@@ -56,9 +56,21 @@ struct RegionInfo {
   uint32_t uStop = 0;  // the walk goes no further than this address
 
   // The instruction at `address` belongs to the region.
-  bool IsPresent(uint32_t address) const {
+  bool IsPresent(uint32_t address) const { return Bit(present, address); }
+  // A basic block begins at `address`.
+  bool IsBlockStart(uint32_t address) const { return Bit(blockStart, address); }
+  // Register r is known to hold a system-RAM address just before the
+  // instruction at `address` (loop regions only).
+  bool IsRamAddressReg(uint32_t r, uint32_t address) const {
     if (address < uStart || address > uEnd) return false;
     const uint32_t slot = (address - uStart) / 2;
-    return slot < kRegionSlots && present[slot];
+    return slot < kRegionSlots && (ramRegMasks[slot] >> r & 1) != 0;
+  }
+
+ private:
+  bool Bit(const std::bitset<kRegionSlots>& set, uint32_t address) const {
+    if (address < uStart || address > uEnd) return false;
+    const uint32_t slot = (address - uStart) / 2;
+    return slot < kRegionSlots && set[slot];
   }
 };
