@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <map>
 
+#include "dynarec/analyzer/region_analyzer.h"
 #include "dynarec/emitter/emitter.h"
 
 class Sh4Cpu;
 class RegAllocator;
 class FpuRegAllocator;
 struct InstructionForm;
-struct RegionInfo;
 
 // How a block reaches guest memory (held in its record's eType).
 enum BlockType : uint32_t {
@@ -133,6 +133,7 @@ class Dynarec {
   // Compilation state (the block compiler sets these; the sequences read them).
   uint32_t uCompilePc = 0;       // guest address of the instruction being compiled
   uint32_t uPendingCycles = 0;   // cycles compiled since the last flush into uSliceCycles
+  RegionAnalyzer analyzer;        // finds and describes regions (Init with the CPU and 100)
   RegionInfo* pRegion = nullptr;  // the region being compiled
   uint32_t uCompileFlags = 0;    // CompileFlags, cleared before each instruction
   // The type of the block being compiled: its record's eType, kept in step

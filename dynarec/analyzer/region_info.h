@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 constexpr uint32_t kRegionSlots = 700;  // instruction slots from uStart
@@ -49,6 +50,7 @@ struct RegionInfo {
   uint32_t uStart = 0;  // first instruction
   uint32_t uEnd = 0;    // last instruction (inclusive)
   uint32_t ramRegMasks[kRegionSlots] = {};
+  std::unique_ptr<RegionNode[]> nodePool;  // kRegionNodes nodes, made by RegionAnalyzer::Init
   uint32_t uNodesUsed = 0;
   RegionNode* nodes[kRegionNodes] = {};
   RegionNode* ordered[kRegionNodes] = {};
@@ -59,6 +61,10 @@ struct RegionInfo {
   bool IsPresent(uint32_t address) const { return Bit(present, address); }
   // A basic block begins at `address`.
   bool IsBlockStart(uint32_t address) const { return Bit(blockStart, address); }
+  // The instruction at `address` is the last of its basic block.
+  bool EndsBlock(uint32_t address) const {
+    return IsPresent(address) && (!IsPresent(address + 2) || IsBlockStart(address + 2));
+  }
   // Register r is known to hold a system-RAM address just before the
   // instruction at `address` (loop regions only).
   bool IsRamAddressReg(uint32_t r, uint32_t address) const {
