@@ -114,6 +114,13 @@ class Dynarec {
   // EDI, value to write in ESI.
   void EmitHandlerCall();
 
+  // --- div_idiom.cpp: the division idiom at uCompilePc as one division ----
+  // Emitted in place of DIV0U (DIV0S) and its 32 ROTCL/DIV1 pairs; adds
+  // their 65 cycles and moves uCompilePc past them. The same Rq, Rr, T,
+  // SR.Q and SR.M as the 65 instructions, for every operand.
+  void EmitDiv0uIdiom();
+  void EmitDiv0sIdiom();
+
   // --- interpreter_fallback.cpp -------------------------------------------
   // The default translator: calls the instruction's interpreter handler.
   void CompileHandlerCall(uint32_t opcode, const InstructionForm* form);
@@ -153,6 +160,12 @@ class Dynarec {
   void EmitGuestAccess(int addressReg, const GuestAccess& access);
   void EmitHostAccess(const GuestAccess& access, int valueReg, const x64::Mem& at);
   void EmitPairAccess(int addressReg, bool write, const void* first, const void* second);
+  void EmitDivIdiom(bool isSigned);
+  void EmitUnsignedDivision(const x64::Operand& q, const x64::Operand& d, const x64::Operand& r,
+                            x64::Mark exact);
+  void EmitSignedDivision(const x64::Operand& q, const x64::Operand& d, const x64::Operand& r,
+                          x64::Mark exact);
+  void EmitDivisionResult(const x64::Operand& q, const x64::Operand& r, bool isSigned);
 
   uint32_t uSavedMxcsr = 0;
 };
