@@ -7,6 +7,7 @@
 #include <map>
 
 #include "dynarec/analyzer/region_analyzer.h"
+#include "dynarec/block_record.h"
 #include "dynarec/emitter/emitter.h"
 
 class Sh4Cpu;
@@ -41,6 +42,22 @@ struct RamWindow {
   uint8_t* pBase;
 };
 
+// Sizes of the recompiler's buffers.
+constexpr uint32_t kCodeBufferSize = 0x1001000;  // 16 MB and head room for the last instruction
+constexpr uint32_t kCodeLimit = 0x1000000;
+constexpr uint32_t kRecordBufferSize = 0x800000;
+constexpr uint32_t kDispatcherSize = 0x10000;
+// Space every compilation starts with; when less is left the cache is
+// flushed. Blocks of x86-64 code run longer than the 8 KB a 32-bit host
+// needed, so a block that does not fit stays rare.
+constexpr uint32_t kCodeReserve = 0x10000;
+constexpr uint32_t kRecordReserve = 0x2000;
+// SH-4 cycles between two event ticks.
+constexpr uint32_t kEventTickCycles = 2000;
+// Added to the type given to CompileCallback by block prologues: the
+// compilation must not flush the cache under the prologue that asked.
+constexpr uint32_t kCompileFromPrologue = 0x100;
+
 // A jump to a guest address waiting to be linked: the code offset just after
 // its rel32 field, and for each of R0-R15 the host register that holds it at
 // the jump (-1: the value is in the CPU object).
@@ -51,6 +68,37 @@ struct PendingExit {
 
 class Dynarec {
  public:
+  // An instruction translator: compiles one instruction at uCompilePc.
+  using Translator = void (Dynarec::*)(uint32_t opcode, const InstructionForm* form);
+
+  Dynarec() = default;
+  ~Dynarec();
+  Dynarec(const Dynarec&) = delete;
+  Dynarec& operator=(const Dynarec&) = delete;
+
+  // --- core.cpp: life cycle, buffers and the lookup table --------------
+  uint32_t Init(Sh4Cpu* cpu);  // returns 0
+  void AfterInit();
+  void Shutdown();
+  // Flushes the whole cache when either buffer has less than its reserve
+  // left; returns true when it did.
+  bool CheckSpace();
+  void Flush();
+  void DebugPatch();
+  uint32_t* GetLookupSlot(uint32_t address);
+  uint32_t ReadLookupSlot(uint32_t address);
+  void EmitPrefetchSlot(uint32_t address);
+
+  // --- dispatcher.cpp: the frame loop -------------------------------------
+  bool GenerateDispatcher();  // false when its buffer cannot be had
+  void RunFrame();
+  // Called from the dispatcher every 2,000 cycles and in each sleeping turn.
+  static void EventTick();
+  // Called from generated code: compiles the block of the current PC;
+  // `request` is a BlockType, plus kCompileFromPrologue from a block
+  // prologue. Returns the host address of code to enter.
+  static uint64_t CompileCallback(uint32_t request, Dynarec* dynarec);
+
   // --- host_calls.cpp ---------------------------------------------------
   // Bracket every call from the emulation into a host library: the bracket
   // runs under the host's SSE word and gives the guest's back afterwards.
@@ -67,6 +115,34 @@ class Dynarec {
   // emitter then writes nothing more) and tells the user once. The block
   // being compiled must be dropped and compiled again after a flush.
   void BufferOverrun();
+
+  // --- compile_block.cpp: blocks, regions, exits --------------------------
+  // Compiles the region at the current PC as a block of the given type and
+  // publishes it; returns the host address of its code.
+  uint64_t CompileBlock(uint32_t type, bool fromPrologue = false);
+  void CompileRegion(BlockRecord* record);
+  // Compiles the instruction at uCompilePc; a null form fetches it (delay
+  // slots).
+  void CompileInstruction(uint32_t opcode, const InstructionForm* form);
+  void FlushCycles();
+  // Links the pending exits, all of them or all but those to `skipTarget`.
+  void ResolveExits(uint32_t skipTarget = kNoSkip);
+  void SpillSnapshot(const int* hostRegs);
+  void KeepOnlyLabel(uint32_t key);
+
+  // --- branches.cpp: the twelve branch translators ------------------------
+  void CompileBf(uint32_t opcode, const InstructionForm* form);
+  void CompileBt(uint32_t opcode, const InstructionForm* form);
+  void CompileBfS(uint32_t opcode, const InstructionForm* form);
+  void CompileBtS(uint32_t opcode, const InstructionForm* form);
+  void CompileBra(uint32_t opcode, const InstructionForm* form);
+  void CompileBraf(uint32_t opcode, const InstructionForm* form);
+  void CompileBsr(uint32_t opcode, const InstructionForm* form);
+  void CompileBsrf(uint32_t opcode, const InstructionForm* form);
+  void CompileJmp(uint32_t opcode, const InstructionForm* form);
+  void CompileJsr(uint32_t opcode, const InstructionForm* form);
+  void CompileRts(uint32_t opcode, const InstructionForm* form);
+  void CompileRte(uint32_t opcode, const InstructionForm* form);
 
   // --- state_sequences.cpp: moves between host registers and Sh4Cpu -----
   void EmitLoadGuestReg(int hostReg, uint32_t r);   // mov host, [R r]
@@ -125,6 +201,8 @@ class Dynarec {
   // The default translator: calls the instruction's interpreter handler.
   void CompileHandlerCall(uint32_t opcode, const InstructionForm* form);
 
+  static constexpr uint32_t kNoSkip = 0xFFFFFFFF;
+
   // --- fields (order follows the recompiler's data model) ---------------
   uint8_t bInitialized = 0;
   uint8_t* pCodeBuffer = nullptr;
@@ -134,7 +212,9 @@ class Dynarec {
   uint32_t uCodeLimit = 0;
   Sh4Cpu* pCpu = nullptr;
   RegAllocator* pRegAllocator = nullptr;        // local, or the loop allocator
+  uint32_t* pBlockLookup = nullptr;             // kLookupEntries host code addresses
   FpuRegAllocator* pFpuRegAllocator = nullptr;  // likewise for FR registers
+  std::map<uint32_t, uint32_t> labelOffsets;          // node start -> code offset
   std::multimap<uint32_t, uint32_t> labelFixups;      // label -> offset after rel8
   std::multimap<uint32_t, PendingExit> pendingExits;  // guest target -> exit
   // Compilation state (the block compiler sets these; the sequences read them).
@@ -142,6 +222,9 @@ class Dynarec {
   uint32_t uPendingCycles = 0;   // cycles compiled since the last flush into uSliceCycles
   RegionAnalyzer analyzer;        // finds and describes regions (Init with the CPU and 100)
   RegionInfo* pRegion = nullptr;  // the region being compiled
+  uint8_t bSavedT = 0;            // T kept across a delay slot by generated code
+  Translator CompileTable[256] = {};      // by instruction-form slot
+  BlockRecord* pCurrentRecord = nullptr;  // newest record since the last flush
   uint32_t uCompileFlags = 0;    // CompileFlags, cleared before each instruction
   // The type of the block being compiled: its record's eType, kept in step
   // with it by the block compiler.
@@ -167,7 +250,30 @@ class Dynarec {
                           x64::Mark exact);
   void EmitDivisionResult(const x64::Operand& q, const x64::Operand& r, bool isSigned);
 
+  // core.cpp
+  void ReleaseState();
+  // compile_block.cpp
+  uint64_t CompileAt(uint32_t type);
+  void EmitCompileRequest(uint32_t type);
+  void EmitBiosPrologue();
+  void EmitCodeCheckPrologue(const BlockRecord& record);
+  void EmitProfilingPrologue();
+  void CompileGuardedLoop(BlockRecord* record);
+  void EmitExitStub(uint32_t target, const PendingExit& exit);
+  // branches.cpp
+  void CompileConditional(uint32_t opcode, x64::Cond taken, bool delayed);
+  bool IsLoopBackEdge(int32_t displacement, uint32_t target) const;
+  void EmitCyclesOrLoopCheck(int32_t displacement, uint32_t target);
+  void CompileDelaySlot();
+  void EndDynamicJump(uint32_t branchPc);
+  void EmitRelativeTarget(uint32_t opcode, const InstructionForm* form, bool link);
+  void EmitRegisterTarget(uint32_t opcode, const InstructionForm* form);
+  void EmitJumpTargetToPc();
+
   uint32_t uSavedMxcsr = 0;
+  uint8_t* pReturnStub = nullptr;  // a ret in the dispatcher buffer
+  RegAllocator* pLocalRegAllocator = nullptr;
+  FpuRegAllocator* pLocalFpuRegAllocator = nullptr;
 };
 
 extern Dynarec g_Dynarec;
@@ -176,3 +282,15 @@ extern Dynarec* g_pDynarec;  // set by StartEmulation once the machine is built
 // Shows a message box without owner window. Points at stderr until the host
 // message box is wired in; tests point it at a recorder.
 extern void (*g_pfnDynarecMessage)(const char* text, const char* caption);
+
+extern uint8_t* g_pDispatcher;  // the generated frame loop
+extern uint8_t g_bFrameDone;    // set by the event tick at the end of a frame
+
+// The sound processor as the event tick drives it. The sound chip's owner
+// points these at the ARM7 once it exists; until then it never runs.
+struct Arm7Links {
+  bool (*IsRunning)();              // out of reset
+  uint32_t (*Run)(uint32_t cycles);
+};
+extern Arm7Links g_Arm7Links;
+const Arm7Links& StandInArm7Links();

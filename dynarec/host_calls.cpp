@@ -19,7 +19,3 @@ void Dynarec::EndHostCall() {
 }
 
 void Dynarec::RequestReset() { bResetPending = 1; }
-
-void Dynarec::InvalidateRange(uint32_t /*address*/, uint32_t /*length*/) {
-  // Nothing is compiled until the recompiler core lands.
-}
