@@ -1,5 +1,6 @@
 // Compiling one block: record and header, the prologues, the region's nodes
 // through the translators, the exits, and publication in the lookup table.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -61,6 +62,8 @@ uint32_t OpcodeAt(uint32_t address) {
   return opcode;
 }
 
+// The boot-ROM call from a block's prologue: host code, under the host's
+// SSE word.
 void BiosCallThunk(uint32_t pc) {
   host::HostSseScope hostWord;
   g_Sh4Links.BiosCall(pc);
@@ -73,7 +76,10 @@ void WriteMarkerHalfword(uint32_t address, uint16_t value) {
   if (host == nullptr) host = GetBiosPointer(address);
   if (host == nullptr) {
     g_pfnDynarecMessage("Bad code Address. This app/game doesn't work", "ERROR");
-    std::exit(0);
+    // Ends at once: this runs inside generated code's compile call, where
+    // no object may be torn down under the running frame.
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
   std::memcpy(host, &value, 2);
 }
@@ -87,7 +93,7 @@ uint64_t Dynarec::CompileBlock(uint32_t type, bool fromPrologue) {
   if (CheckSpace() && fromPrologue) return reinterpret_cast<uintptr_t>(pReturnStub);
 
   Sh4Cpu* const cpu = pCpu;
-  if (g_bBiosHle && cpu->PC >= kBiosCallFirst && cpu->PC < kBiosCallEnd) BiosCallThunk(cpu->PC);
+  if (g_bBiosHle && cpu->PC >= kBiosCallFirst && cpu->PC < kBiosCallEnd) g_Sh4Links.BiosCall(cpu->PC);
   if (type == E_BLOCK_PROFILER && (cpu->PC & kLookupMirrorMask) <= kProfileFloor)
     type = E_BLOCK_MULTI_ACCESS;
 
@@ -173,7 +179,15 @@ uint64_t Dynarec::CompileAt(uint32_t type) {
   labelFixups.clear();
   uPendingCycles = 0;
 
-  if (loop && record->uRamRegMask != 0) {
+  if (!pRegion->IsPresent(pc)) {
+    // No instruction form at PC: the CPU stays on it, as the interpreter
+    // does, while a whole slice passes per turn so that frames, devices and
+    // interrupts go on instead of the dispatcher spinning without time.
+    emit.mov(mem32(&cpu->uStatus), kSh4StatusNoForm);
+    emit.add(mem32(&cpu->uSliceCycles), kEventTickCycles);
+    emit.mov(mem32(&cpu->PC), pc);
+    emit.ret();
+  } else if (loop && record->uRamRegMask != 0) {
     CompileGuardedLoop(record);
   } else {
     pRegAllocator->BeginRegion(pRegion, 0);

@@ -43,6 +43,14 @@ void RecompilerTest::TearDown() {
   host::LoadSseControl(host::kHostMxcsr);
 }
 
+void RecompilerTest::RebuildMachine() {
+  g_Dynarec.Shutdown();
+  ShutdownMemory();
+  cpu_->Init();
+  ASSERT_EQ(BuildMemoryMap(), 0u);
+  ASSERT_EQ(g_Dynarec.Init(cpu_.get()), 0u);
+}
+
 uint32_t RecompilerTest::Stub(const std::function<void(x64::Emitter&)>& body, int entrySlots) {
   Dynarec& d = g_Dynarec;
   d.uCodeOffset = (d.uCodeOffset + 15) & ~15u;

@@ -37,6 +37,8 @@ class RecompilerTest : public ::testing::Test {
   // Puts a stub block into the lookup entry of a guest address.
   void Publish(uint32_t address, uint32_t code) { *dynarec().GetLookupSlot(address) = code; }
 
+  // A fresh CPU, memory map and recompiler, as after SetUp.
+  void RebuildMachine();
   // Writes opcodes into guest memory from `at` on.
   void Load(const std::vector<uint16_t>& opcodes, uint32_t at = kCode);
   // Loads build/guest/<name>.bin at 0x8C010000; false when it is missing.

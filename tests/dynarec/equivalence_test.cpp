@@ -1,0 +1,177 @@
+// Guest programs (tests/guest/dyn_*.S) run to their end marker once under
+// the interpreter's slices and once recompiled, frame by frame, on fresh
+// machines; both must end with the same registers and the same RAM. The
+// engines count time differently, so only end states are compared.
+#include <functional>
+
+#include "recompiler_fixture.h"
+
+namespace {
+
+constexpr uint32_t kResults = 0x8C018000;
+constexpr uint32_t kPhase = 0x8C017FFC;
+constexpr uint32_t kPausePhase = 1;
+constexpr uint32_t kDone = 0x600DF00D;
+constexpr uint32_t kMaxSlices = 20000;
+constexpr uint32_t kMaxFrames = 2000;
+
+struct EndState {
+  uint32_t R[16], R_BANK[8], FR[16], XF[16];
+  uint32_t PC, SR, GBR, SSR, SPC, SGR, VBR, PR, MACH, MACL, FPUL, FPSCR;
+  uint8_t bSleeping;
+  std::vector<uint8_t> ram;
+};
+
+EndState Capture(Sh4Cpu& cpu) {
+  EndState s{};
+  std::memcpy(s.R, cpu.R, sizeof s.R);
+  std::memcpy(s.R_BANK, cpu.R_BANK, sizeof s.R_BANK);
+  std::memcpy(s.FR, cpu.FR, sizeof s.FR);
+  std::memcpy(s.XF, cpu.XF, sizeof s.XF);
+  s.PC = cpu.PC;
+  s.SR = cpu.GetSR();
+  s.GBR = cpu.GBR;
+  s.SSR = cpu.SSR;
+  s.SPC = cpu.SPC;
+  s.SGR = cpu.SGR;
+  s.VBR = cpu.VBR;
+  s.PR = cpu.PR;
+  s.MACH = cpu.MACH;
+  s.MACL = cpu.MACL;
+  s.FPUL = cpu.FPUL;
+  s.FPSCR = cpu.FPSCR;
+  s.bSleeping = cpu.bSleeping;
+  const uint8_t* ram = GetRamPointer(0x8C000000);
+  s.ram.assign(ram, ram + kRamSize);
+  return s;
+}
+
+void ExpectSameState(const EndState& a, const EndState& b) {
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(a.R[r], b.R[r]) << "R" << r;
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(a.R_BANK[r], b.R_BANK[r]) << "R" << r << "_BANK";
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(a.FR[r], b.FR[r]) << "FR" << r;
+  for (int r = 0; r < 16; ++r) EXPECT_EQ(a.XF[r], b.XF[r]) << "XF" << r;
+  EXPECT_EQ(a.PC, b.PC);
+  EXPECT_EQ(a.SR, b.SR);
+  EXPECT_EQ(a.GBR, b.GBR);
+  EXPECT_EQ(a.SSR, b.SSR);
+  EXPECT_EQ(a.SPC, b.SPC);
+  EXPECT_EQ(a.SGR, b.SGR);
+  EXPECT_EQ(a.VBR, b.VBR);
+  EXPECT_EQ(a.PR, b.PR);
+  EXPECT_EQ(a.MACH, b.MACH);
+  EXPECT_EQ(a.MACL, b.MACL);
+  EXPECT_EQ(a.FPUL, b.FPUL);
+  EXPECT_EQ(a.FPSCR, b.FPSCR);
+  EXPECT_EQ(a.bSleeping, b.bSleeping);
+  ASSERT_EQ(a.ram.size(), b.ram.size());
+  for (size_t offset = 0; offset < a.ram.size(); ++offset) {
+    if (a.ram[offset] != b.ram[offset]) {
+      ADD_FAILURE() << std::hex << "RAM differs first at 0x8C" << offset << ": " << int{a.ram[offset]}
+                    << " / " << int{b.ram[offset]};
+      break;
+    }
+  }
+}
+
+class EquivalenceTest : public RecompilerTest {
+ protected:
+  // What the host does at the program's pause (phase 1, sleeping), under
+  // either engine; `recompiled` says which.
+  using PauseHook = std::function<void(bool recompiled)>;
+
+  void SetUp() override {
+    RecompilerTest::SetUp();
+    g_uSpeedPercent = 10;  // short frames: the pause is seen sooner
+    g_uCyclesPerFrame = CyclesPerFrameFor(g_uSpeedPercent);
+  }
+
+  bool Finished() { return Ram32(kPhase) == kDone && cpu().bSleeping; }
+
+  bool AtPause(bool& paused) {
+    if (paused || !cpu().bSleeping || Ram32(kPhase) != kPausePhase) return false;
+    paused = true;
+    return true;
+  }
+
+  EndState RunInterpreter(const PauseHook& pause) {
+    bool paused = false;
+    for (uint32_t slice = 0; slice < kMaxSlices && !Finished(); ++slice) {
+      if (AtPause(paused)) {
+        pause(false);
+        cpu().bSleeping = 0;
+      }
+      const uint32_t status = cpu().RunSlice();
+      if (status == kSh4StatusStop) {
+        cpu().uStatus = kSh4StatusOk;  // TRAPA stops a slice; the debugger goes on
+        continue;
+      }
+      EXPECT_EQ(status, kSh4StatusOk) << std::hex << "at PC " << cpu().PC;
+      if (status != kSh4StatusOk) break;
+    }
+    EXPECT_TRUE(Finished()) << "the interpreter did not reach the end marker";
+    return Capture(cpu());
+  }
+
+  EndState RunRecompiler(const PauseHook& pause) {
+    bool paused = false;
+    for (uint32_t frame = 0; frame < kMaxFrames && !Finished(); ++frame) {
+      if (AtPause(paused)) {
+        pause(true);
+        cpu().bSleeping = 0;
+      }
+      dynarec().RunFrame();
+    }
+    EXPECT_TRUE(Finished()) << "the recompiled run did not reach the end marker";
+    return Capture(cpu());
+  }
+
+  // Both engines from the same fresh machine; returns the interpreter's
+  // results table after checking the end states agree.
+  std::vector<uint32_t> RunBoth(const std::string& program, size_t results,
+                                const PauseHook& pause = [](bool) {}) {
+    if (!LoadProgram(program)) {
+      ADD_FAILURE() << program << ".bin missing";
+      return {};
+    }
+    const EndState interpreted = RunInterpreter(pause);
+    std::vector<uint32_t> table(results);
+    for (size_t k = 0; k < results; ++k) table[k] = Ram32(kResults + 4 * k);
+
+    RebuildMachine();
+    LoadProgram(program);
+    const EndState recompiled = RunRecompiler(pause);
+    EXPECT_GT(dynarec().uCodeOffset, 0u) << "nothing was compiled";
+    ExpectSameState(interpreted, recompiled);
+    return table;
+  }
+};
+
+TEST_F(EquivalenceTest, BranchesLoopsCallsTrapsAndChangedCode) {
+  // The host's change at the pause: `patched` (address in R12) gets
+  // add #5,r0 in the middle, its first and last instructions unchanged, so
+  // only the invalidation makes the recompiler see it.
+  const auto pause = [&](bool recompiled) {
+    const uint32_t patched = cpu().R[12];
+    GuestWrite16(patched + 2, 0x7005);
+    if (recompiled) dynarec().InvalidateRange(patched, 8);
+  };
+  const std::vector<uint32_t> results = RunBoth("dyn_control", 21, pause);
+  ASSERT_EQ(results.size(), 21u);
+  const uint32_t expected[] = {10,     104,    21,     10,   0, 47, 0, 8, 3, 5, 300000,
+                               100000, 199998, 2870,   0,    1, 0x55, 1, 2, 1, 6};
+  for (size_t k = 0; k < 21; ++k) {
+    if (k == 14) continue;  // the SPC the trap handler saw
+    EXPECT_EQ(results[k], expected[k]) << "result " << k;
+  }
+}
+
+TEST_F(EquivalenceTest, SleepWokenByTheTimer) {
+  const std::vector<uint32_t> results = RunBoth("dyn_sleep", 3);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0], 5u);
+  EXPECT_EQ(results[1], 0x400u);
+  EXPECT_EQ(results[2], 0u);
+}
+
+}  // namespace
