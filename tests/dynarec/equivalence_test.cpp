@@ -3,6 +3,7 @@
 // machines; both must end with the same registers and the same RAM. The
 // engines count time differently, so only end states are compared.
 #include <functional>
+#include <iterator>
 
 #include "recompiler_fixture.h"
 
@@ -156,14 +157,22 @@ TEST_F(EquivalenceTest, BranchesLoopsCallsTrapsAndChangedCode) {
     GuestWrite16(patched + 2, 0x7005);
     if (recompiled) dynarec().InvalidateRange(patched, 8);
   };
-  const std::vector<uint32_t> results = RunBoth("dyn_control", 21, pause);
-  ASSERT_EQ(results.size(), 21u);
-  const uint32_t expected[] = {10,     104,    21,     10,   0, 47, 0, 8, 3, 5, 300000,
-                               100000, 199998, 2870,   0,    1, 0x55, 1, 2, 1, 6};
-  for (size_t k = 0; k < 21; ++k) {
-    if (k == 14) continue;  // the SPC the trap handler saw
-    EXPECT_EQ(results[k], expected[k]) << "result " << k;
+  const uint32_t expected[] = {10,   104, 21, 10,   0, 47, 0, 8, 3, 5, 300000, 100000, 199998,
+                               2870, 36,  0,  0,    1, 0x55, 1, 2, 1, 6};
+  constexpr size_t kCount = std::size(expected);
+  constexpr size_t kTrapSpc = 16;  // the SPC the trap handler saw: an address
+  const std::vector<uint32_t> results = RunBoth("dyn_control", kCount, pause);
+  ASSERT_EQ(results.size(), kCount);
+  for (size_t k = 0; k < kCount; ++k) {
+    if (k != kTrapSpc) {
+      EXPECT_EQ(results[k], expected[k]) << "result " << k;
+    }
   }
+  // The summing loop was compiled with a guard on its address register.
+  bool guarded = false;
+  for (BlockRecord* r = dynarec().pCurrentRecord; r != nullptr; r = r->pPrevious)
+    guarded |= (r->uFlags & E_RECORD_LOOP) && (r->uRamRegMask & (1u << 4));
+  EXPECT_TRUE(guarded);
 }
 
 TEST_F(EquivalenceTest, SleepWokenByTheTimer) {

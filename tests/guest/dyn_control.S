@@ -140,6 +140,17 @@ _start:
         bf      16b
         STORE   r9                      ! 2870
 
+        ! --- a loop whose address register is checked on entry: compiled
+        ! with it in RAM, entered again with it in the boot ROM ---
+        mov.l   .Lwords, r4
+        bsr     sum_words
+        nop
+        STORE   r0                      ! 36
+        mov.l   .Lrom, r4
+        bsr     sum_words
+        nop
+        STORE   r0                      ! 0: the empty boot ROM
+
         ! --- TRAPA and RTE ---
         mov     #0, r6
         mov     #0x55, r7
@@ -189,6 +200,16 @@ square_add:                             ! r9 += r5 * r5
         rts
         add     r0, r9                  ! slot
 
+sum_words:                              ! r0 = the sum of 8 longs from r4
+        mov     #8, r5
+        mov     #0, r0
+17:     mov.l   @r4+, r1
+        dt      r5
+        bf/s    17b
+        add     r1, r0                  ! slot
+        rts
+        nop
+
 patchable:
         mov     #1, r0
         rts
@@ -214,6 +235,9 @@ patched:
 .Lpatchable:    .long patchable
 .Lpatched:      .long patched
 .Ldone:         .long 0x600DF00D
+.Lwords:        .long words
+.Lrom:          .long 0xA0000000
+words:          .long 1, 2, 3, 4, 5, 6, 7, 8
 .Lmov_two:      .word 0xE002
 
 ! --- TRAPA enters at VBR + 0x100 in register bank 1 ---
