@@ -4,6 +4,8 @@
 // engines count time differently, so only end states are compared.
 #include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "recompiler_fixture.h"
 
@@ -16,55 +18,37 @@ constexpr uint32_t kDone = 0x600DF00D;
 constexpr uint32_t kMaxSlices = 20000;
 constexpr uint32_t kMaxFrames = 2000;
 
+// The registers, by name, and RAM at the end of a run.
 struct EndState {
-  uint32_t R[16], R_BANK[8], FR[16], XF[16];
-  uint32_t PC, SR, GBR, SSR, SPC, SGR, VBR, PR, MACH, MACL, FPUL, FPSCR;
-  uint8_t bSleeping;
+  std::vector<std::pair<std::string, uint32_t>> registers;
   std::vector<uint8_t> ram;
 };
 
 EndState Capture(Sh4Cpu& cpu) {
-  EndState s{};
-  std::memcpy(s.R, cpu.R, sizeof s.R);
-  std::memcpy(s.R_BANK, cpu.R_BANK, sizeof s.R_BANK);
-  std::memcpy(s.FR, cpu.FR, sizeof s.FR);
-  std::memcpy(s.XF, cpu.XF, sizeof s.XF);
-  s.PC = cpu.PC;
-  s.SR = cpu.GetSR();
-  s.GBR = cpu.GBR;
-  s.SSR = cpu.SSR;
-  s.SPC = cpu.SPC;
-  s.SGR = cpu.SGR;
-  s.VBR = cpu.VBR;
-  s.PR = cpu.PR;
-  s.MACH = cpu.MACH;
-  s.MACL = cpu.MACL;
-  s.FPUL = cpu.FPUL;
-  s.FPSCR = cpu.FPSCR;
-  s.bSleeping = cpu.bSleeping;
+  EndState s;
+  const auto add = [&](const std::string& name, uint32_t value) { s.registers.emplace_back(name, value); };
+  const auto addArray = [&](const char* name, const uint32_t* values, int count) {
+    for (int k = 0; k < count; ++k) add(name + std::to_string(k), values[k]);
+  };
+  addArray("R", cpu.R, 16);
+  addArray("R_BANK", cpu.R_BANK, 8);
+  addArray("FR", cpu.FR, 16);
+  addArray("XF", cpu.XF, 16);
+  for (const auto& [name, value] :
+       {std::pair{"PC", cpu.PC}, {"SR", cpu.GetSR()}, {"GBR", cpu.GBR}, {"SSR", cpu.SSR}, {"SPC", cpu.SPC},
+        {"SGR", cpu.SGR}, {"VBR", cpu.VBR}, {"PR", cpu.PR}, {"MACH", cpu.MACH}, {"MACL", cpu.MACL},
+        {"FPUL", cpu.FPUL}, {"FPSCR", cpu.FPSCR}, {"bSleeping", uint32_t{cpu.bSleeping}}}) {
+    add(name, value);
+  }
   const uint8_t* ram = GetRamPointer(0x8C000000);
   s.ram.assign(ram, ram + kRamSize);
   return s;
 }
 
 void ExpectSameState(const EndState& a, const EndState& b) {
-  for (int r = 0; r < 16; ++r) EXPECT_EQ(a.R[r], b.R[r]) << "R" << r;
-  for (int r = 0; r < 8; ++r) EXPECT_EQ(a.R_BANK[r], b.R_BANK[r]) << "R" << r << "_BANK";
-  for (int r = 0; r < 16; ++r) EXPECT_EQ(a.FR[r], b.FR[r]) << "FR" << r;
-  for (int r = 0; r < 16; ++r) EXPECT_EQ(a.XF[r], b.XF[r]) << "XF" << r;
-  EXPECT_EQ(a.PC, b.PC);
-  EXPECT_EQ(a.SR, b.SR);
-  EXPECT_EQ(a.GBR, b.GBR);
-  EXPECT_EQ(a.SSR, b.SSR);
-  EXPECT_EQ(a.SPC, b.SPC);
-  EXPECT_EQ(a.SGR, b.SGR);
-  EXPECT_EQ(a.VBR, b.VBR);
-  EXPECT_EQ(a.PR, b.PR);
-  EXPECT_EQ(a.MACH, b.MACH);
-  EXPECT_EQ(a.MACL, b.MACL);
-  EXPECT_EQ(a.FPUL, b.FPUL);
-  EXPECT_EQ(a.FPSCR, b.FPSCR);
-  EXPECT_EQ(a.bSleeping, b.bSleeping);
+  ASSERT_EQ(a.registers.size(), b.registers.size());
+  for (size_t k = 0; k < a.registers.size(); ++k)
+    EXPECT_EQ(a.registers[k].second, b.registers[k].second) << a.registers[k].first;
   ASSERT_EQ(a.ram.size(), b.ram.size());
   for (size_t offset = 0; offset < a.ram.size(); ++offset) {
     if (a.ram[offset] != b.ram[offset]) {
