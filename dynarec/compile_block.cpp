@@ -29,7 +29,8 @@ enum : uint32_t {
   kLabelNoHandler = 4,
 };
 
-// A profiling block runs counted this many times before it is specialised.
+// A profiling block runs its body with the counter at 0 to this value; the
+// next entry specialises it.
 constexpr uint8_t kProfiledRuns = 10;
 
 constexpr uint32_t kBiosCallFirst = 0x8C000000;
@@ -122,8 +123,9 @@ uint64_t Dynarec::CompileAt(uint32_t type) {
   // Marker pass. Only records this compiler marked itself count: a guest
   // program holding the marker's bytes never gets its memory rewritten.
   std::vector<BlockRecord*> marked;
-  for (uint32_t address = pc < kMarkerScanBefore ? pc : pc - kMarkerScanBefore;
-       address <= pc + kMarkerScanAfter; address += 2) {
+  const uint32_t scanFirst = pc < kMarkerScanBefore ? pc : pc - kMarkerScanBefore;
+  for (uint32_t step = 0; step <= (pc + kMarkerScanAfter - scanFirst) / 2; ++step) {
+    const uint32_t address = scanFirst + 2 * step;
     if (ReadGuestWord(address) != kMarkerOpcode) continue;
     const uint32_t entry = ReadLookupSlot(address);
     if (entry == 0) continue;
