@@ -94,7 +94,12 @@ uint64_t Dynarec::CompileBlock(uint32_t type, bool fromPrologue) {
   if (CheckSpace() && fromPrologue) return reinterpret_cast<uintptr_t>(pReturnStub);
 
   Sh4Cpu* const cpu = pCpu;
-  if (g_bBiosHle && cpu->PC >= kBiosCallFirst && cpu->PC < kBiosCallEnd) g_Sh4Links.BiosCall(cpu->PC);
+  if (g_bBiosHle && cpu->PC >= kBiosCallFirst && cpu->PC < kBiosCallEnd) {
+    g_Sh4Links.BiosCall(cpu->PC);
+    // Guests make these calls all the time: the block at the return address
+    // is taken when there is one (its prologue still checks its code).
+    if (const uint32_t existing = ReadLookupSlot(cpu->PC)) return existing;
+  }
   if (type == E_BLOCK_PROFILER && (cpu->PC & kLookupMirrorMask) <= kProfileFloor)
     type = E_BLOCK_MULTI_ACCESS;
 

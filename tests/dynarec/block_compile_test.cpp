@@ -260,6 +260,14 @@ TEST_F(BlockCompileTest, BootRomCallRunsAtCompileTimeUnderTheHostWord) {
   EXPECT_EQ(cpu().R[1], 7u);
   EXPECT_EQ(dynarec().pCurrentRecord->uStart, kSub);
   EXPECT_EQ(dynarec().ReadLookupSlot(0x8C0000B0), 0u);
+
+  // The next call returns into the block already there.
+  const uint32_t records = dynarec().uRecordOffset;
+  cpu().PC = 0x8C0000B0;
+  cpu().bSleeping = 0;
+  dynarec().RunFrame();
+  EXPECT_EQ(cpu().R[1], 14u);
+  EXPECT_EQ(dynarec().uRecordOffset, records);
 }
 
 TEST_F(BlockCompileTest, InvalidationClearsTheEntriesWhereBlocksStart) {
