@@ -5,6 +5,7 @@
 #include "host/low_arena.h"
 #include "host/sse_control.h"
 #include "machine/sh4/sh4.h"
+#include "sound/arm7/arm7_cpu.h"
 
 using namespace x64;
 
@@ -13,10 +14,10 @@ uint8_t g_bFrameDone = 0;
 
 namespace {
 
-bool Arm7NeverRuns() { return false; }
-uint32_t Arm7RunsNothing(uint32_t) { return 0; }
+bool Arm7IsRunning() { return g_pArm7 != nullptr && g_pArm7->bRunning; }
+uint32_t Arm7Run(uint32_t cycles) { return g_pArm7->Run(cycles); }
 
-constexpr Arm7Links kStandInArm7Links = {Arm7NeverRuns, Arm7RunsNothing};
+constexpr Arm7Links kDefaultArm7Links = {Arm7IsRunning, Arm7Run};
 
 constexpr uint32_t kArm7CyclesPerTick = 125;
 
@@ -25,9 +26,9 @@ enum : uint32_t { L1 = 1, L2, L3, L4, L5, L6, L7 };
 
 }  // namespace
 
-Arm7Links g_Arm7Links = kStandInArm7Links;
+Arm7Links g_Arm7Links = kDefaultArm7Links;
 
-const Arm7Links& StandInArm7Links() { return kStandInArm7Links; }
+const Arm7Links& DefaultArm7Links() { return kDefaultArm7Links; }
 
 bool Dynarec::GenerateDispatcher() {
   labelFixups.clear();

@@ -286,11 +286,11 @@ extern void (*g_pfnDynarecMessage)(const char* text, const char* caption);
 extern uint8_t* g_pDispatcher;  // the generated frame loop
 extern uint8_t g_bFrameDone;    // set by the event tick at the end of a frame
 
-// The sound processor as the event tick drives it. The sound chip's owner
-// points these at the ARM7 once it exists; until then it never runs.
+// The sound processor as the event tick drives it: g_pArm7's bRunning and
+// Arm7Cpu::Run by default; tests replace them to watch the calls.
 struct Arm7Links {
-  bool (*IsRunning)();              // out of reset
+  bool (*IsRunning)();  // out of reset
   uint32_t (*Run)(uint32_t cycles);
 };
 extern Arm7Links g_Arm7Links;
-const Arm7Links& StandInArm7Links();
+const Arm7Links& DefaultArm7Links();

@@ -13,6 +13,9 @@ class Arm7Cpu {
   uint32_t Init();
   void Close();
   void Reset();
+  // Runs instructions for `cycles` cycles, then takes a pending FIQ;
+  // returns 0. The recompiler's event tick calls it while bRunning is set.
+  uint32_t Run(uint32_t cycles);
 
   uint8_t bInitialized = 0;
   uint8_t bRunning = 0;        // out of reset

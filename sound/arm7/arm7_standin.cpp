@@ -19,3 +19,5 @@ void Arm7Cpu::Reset() {
   uCycles = 0;
   bFiqPending = 0;
 }
+
+uint32_t Arm7Cpu::Run(uint32_t) { return 0; }

@@ -17,7 +17,7 @@ void RecompilerTest::SetUp() {
     Messages().push_back(std::string(caption) + ": " + text);
   };
   g_Sh4Links = DefaultSh4Links();
-  g_Arm7Links = StandInArm7Links();
+  g_Arm7Links = DefaultArm7Links();
   g_uSpeedPercent = kDefaultSpeedPercent;
   g_uCyclesPerFrame = kBaseCyclesPerFrame;
   g_bBiosHle = 0;
@@ -36,7 +36,7 @@ void RecompilerTest::TearDown() {
   g_pSh4Cpu = nullptr;
   cpu_.reset();
   g_Sh4Links = DefaultSh4Links();
-  g_Arm7Links = StandInArm7Links();
+  g_Arm7Links = DefaultArm7Links();
   g_uSpeedPercent = kDefaultSpeedPercent;
   g_uCyclesPerFrame = kBaseCyclesPerFrame;
   g_bBiosHle = 0;
