@@ -25,14 +25,17 @@ struct Mapping {
   size_t length;
 };
 
+// Never destroyed: static objects (the recompiler among them) free their
+// blocks from their destructors, which may run after a function-local
+// static's would have.
 std::mutex& RegistryLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* const lock = new std::mutex;
+  return *lock;
 }
 
 std::unordered_map<void*, Mapping>& Registry() {
-  static std::unordered_map<void*, Mapping> blocks;
-  return blocks;
+  static auto* const blocks = new std::unordered_map<void*, Mapping>;
+  return *blocks;
 }
 
 }  // namespace

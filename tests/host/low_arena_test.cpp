@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,26 @@ TEST(LowArenaDeathTest, HighPointerIsRefused) {
   int local = 0;
   EXPECT_TRUE(host::FitsLow32(&onTheStack));  // non-PIE static data
   EXPECT_DEATH(host::HostAddress32(&local), "does not fit");
+}
+
+void* g_pFreedAtExit = nullptr;
+
+void FreeAtExit() {
+  host::LowFree(g_pFreedAtExit);
+  std::_Exit(IsMapped(g_pFreedAtExit) ? 3 : 0);
+}
+
+// A static object made before the arena's first use frees its block after
+// main returns, when the arena's own statics would already be gone.
+TEST(LowArenaDeathTest, BlocksFreedAfterMainReturnsAreUnmapped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(FreeAtExit);
+        g_pFreedAtExit = host::LowAlloc(static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+        std::exit(g_pFreedAtExit == nullptr ? 4 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(LowArena, BadRequestsGiveNull) {
