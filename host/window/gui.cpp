@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include "host/gui_pointer.h"
 #include "host/window/window.h"
 #include "host/window/window_internal.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 bool g_bGuiUp = false;
 SDL_Window* g_pGuiWindow = nullptr;
-
-// The pointer as the window's own motion events place it. The back end asks
-// X for the global position, which a warped pointer does not move.
-void TakePointerFromWindow() {
-  if (SDL_GetMouseFocus() != g_pGuiWindow) return;
-  int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
-}
 
 }  // namespace
 
@@ -59,7 +51,7 @@ void ShutdownGui() {
 void NewGuiFrame() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  TakePointerFromWindow();
+  TakeGuiPointerFromWindow(g_pGuiWindow);
   ImGui::NewFrame();
 }
 

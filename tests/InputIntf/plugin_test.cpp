@@ -78,7 +78,15 @@ TEST_F(PluginTest, StatesAreZeroUntilTheFirstUpdateAndOtherPortsStayZero) {
   EXPECT_EQ(State(0), kIdle);
   EXPECT_EQ(State(1), kIdle);
   for (int port : {2, 3, -1, 1000}) EXPECT_EQ(State(port), Condition{}) << port;
+  // The dialog, where it can open at all, sees the program's quit, closes
+  // and leaves the quit queued for the program.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
   EXPECT_EQ(plugin->ConfigureInput(nullptr), 0);
+  bool quitKept = false;
+  for (SDL_Event event; SDL_PollEvent(&event);) quitKept |= event.type == SDL_QUIT;
+  EXPECT_TRUE(quitKept);
   plugin->ShutdownInput();
 }
 
