@@ -134,6 +134,8 @@ void InputDevices::SetWindow(void* window) {
 }
 
 void InputDevices::BeginCapture() {
+  uint8_t earlier[kKeyboardCodes];
+  hostInput.TakePressedKeys(earlier);  // only presses from now on count
   Poll();
   uCaptureAxes = 0;
   for (int joystick = 0; joystick < host::kMaxJoysticks; ++joystick) {
@@ -146,10 +148,15 @@ void InputDevices::BeginCapture() {
   }
 }
 
+// Keys pressed since the previous step count even when they are up again:
+// the dialog looks once per frame, and a quick tap falls between two looks.
 std::optional<BindingCode> InputDevices::StepCapture() {
   Poll();
+  uint8_t pressed[kKeyboardCodes];
+  hostInput.TakePressedKeys(pressed);
+  const uint8_t focus = hostInput.HasFocus() ? host::kDown : 0;
   for (int key = 0; key < kKeyboardCodes; ++key) {
-    if (uKeys[key] & host::kDown) return key <= kKeyEscape ? kUnbound : key;
+    if ((uKeys[key] | (pressed[key] & focus)) & host::kDown) return key <= kKeyEscape ? kUnbound : key;
   }
   for (int joystick = 0; joystick < host::kMaxJoysticks; ++joystick) {
     if (!aJoysticks[joystick].bPresent) continue;

@@ -56,7 +56,8 @@ class InputDevices {
   // loop. BeginCapture notes which axes are off the ends of their range (only
   // those can be captured, so a trigger resting at an end is ignored); each
   // StepCapture looks at the input once and answers nothing while waiting,
-  // 0 for Escape (cancel), or the code of the first input found down.
+  // 0 for Escape (cancel), or the code of the first input found down (a key
+  // counts when it went down since the previous step, even if it is up again).
   void BeginCapture();
   std::optional<BindingCode> StepCapture();
 

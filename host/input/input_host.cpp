@@ -82,6 +82,10 @@ void InputHost::ReadKeyboard(uint8_t keys[kKeyCodes]) const {
   for (int key = 0; key < kKeyCodes; ++key) keys[key] = aKeys[key].load(std::memory_order_relaxed);
 }
 
+void InputHost::TakePressedKeys(uint8_t keys[kKeyCodes]) {
+  for (int key = 0; key < kKeyCodes; ++key) keys[key] = aPressed[key].exchange(0, std::memory_order_relaxed);
+}
+
 bool InputHost::ReadJoystick(int slot, JoystickState* state) const {
   if (slot < 0 || slot >= kMaxJoysticks) return false;
   SDL_Joystick* joystick = SDL_JoystickFromInstanceID(aJoystickIds[slot]);
@@ -123,6 +127,7 @@ int InputHost::Watch(void* self, SDL_Event* event) {
     case SDL_KEYUP:
       if (const int key = KeyForScancode(event->key.keysym.scancode)) {
         input->aKeys[key].store(event->type == SDL_KEYDOWN ? kDown : 0, std::memory_order_relaxed);
+        if (event->type == SDL_KEYDOWN) input->aPressed[key].store(kDown, std::memory_order_relaxed);
       }
       break;
     case SDL_MOUSEMOTION:

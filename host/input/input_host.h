@@ -75,6 +75,9 @@ class InputHost {
   void Poll();
 
   void ReadKeyboard(uint8_t keys[kKeyCodes]) const;
+  // Keys that went down since the last call (bit 7 set), released or not:
+  // a tap shorter than the time between two reads still shows once.
+  void TakePressedKeys(uint8_t keys[kKeyCodes]);
   // False (and the state untouched) when the slot holds no joystick.
   bool ReadJoystick(int slot, JoystickState* state) const;
   void ReadMouse(MouseState* state);
@@ -87,6 +90,7 @@ class InputHost {
   std::array<int32_t, kMaxJoysticks> aJoystickIds;  // SDL instance ids, -1 when empty
   // Written by the event watch, which runs on whichever thread posts events.
   std::array<std::atomic<uint8_t>, kKeyCodes> aKeys{};
+  std::array<std::atomic<uint8_t>, kKeyCodes> aPressed{};
   std::atomic<int32_t> nMouseX{0}, nMouseY{0}, nMouseWheel{0};
 };
 

@@ -187,6 +187,20 @@ TEST_F(DevicesTest, CaptureWaitsForTheFirstInputAndEscapeCancels) {
   EXPECT_EQ(devices.StepCapture(), kUnbound);
 }
 
+// The dialog steps once per frame: a key pressed and released between two
+// steps is still the input, but one tapped before the capture began is not.
+TEST_F(DevicesTest, CaptureTakesAKeyTappedBetweenTwoSteps) {
+  Open();
+  Key(SDL_SCANCODE_S, true);
+  Key(SDL_SCANCODE_S, false);
+  devices.BeginCapture();
+  EXPECT_EQ(devices.StepCapture(), std::nullopt);
+  Key(SDL_SCANCODE_G, true);
+  Key(SDL_SCANCODE_G, false);
+  EXPECT_EQ(devices.StepCapture(), 0x22);
+  EXPECT_EQ(devices.StepCapture(), std::nullopt) << "a tap counts once";
+}
+
 TEST_F(DevicesTest, CaptureTakesButtonsAndAxesThatLeaveTheirRest) {
   SDL_Joystick* first = AttachJoystick(6, 8, 1);
   SDL_Joystick* second = AttachJoystick(6, 8, 1);
