@@ -8,12 +8,27 @@
 
 using namespace x64;
 
+namespace {
+
+// Form slots of LDC Rm,SR and LDC.L @Rm+,SR: their handlers may switch the
+// register bank, so every host-held register goes through the CPU object.
+constexpr uint32_t kSlotLdcSr = 116;
+constexpr uint32_t kSlotLdcLSr = 123;
+
+bool LoadsSr(const InstructionForm* form) {
+  return form->uSlot == kSlotLdcSr || form->uSlot == kSlotLdcLSr;
+}
+
+}  // namespace
+
 void Dynarec::CompileHandlerCall(uint32_t opcode, const InstructionForm* form) {
   RegAllocator& regs = *pRegAllocator;
   // A form that ends the block (TRAPA, SLEEP, FPU mode changes) may switch
   // register banks, read registers it does not name (TRAPA copies R15 to
-  // SGR) and set PC: the whole register file goes through the CPU object.
-  const bool wholeFile = (form->uFlags & E_FORM_ENDS_BLOCK) != 0;
+  // SGR) and set PC; an SR load may switch banks: the whole register file
+  // goes through the CPU object.
+  const bool endsBlock = (form->uFlags & E_FORM_ENDS_BLOCK) != 0;
+  const bool wholeFile = endsBlock || LoadsSr(form);
   if (wholeFile) {
     EmitFlushDirty();
   } else {
@@ -42,7 +57,7 @@ void Dynarec::CompileHandlerCall(uint32_t opcode, const InstructionForm* form) {
 
   // The handler has set PC (TRAPA: VBR + 0x100); the block leaves with it.
   // In a delay slot the branch decides where the block goes.
-  if (wholeFile && !bDelaySlot) {
+  if (endsBlock && !bDelaySlot) {
     if (bLastNode) {
       uCompileFlags |= E_COMPILE_DYNAMIC_EXIT;
     } else {
