@@ -1,0 +1,150 @@
+// Random register programs, recompiled and interpreted: a prologue, a loop
+// (with forward BT/BF skips inside, closed by DT and BF or BF/S with a
+// random slot) and an epilogue, ending in SLEEP. The loop runs as a loop
+// region with guest registers held in host registers across it, so every
+// instruction on the handler call must store and reload exactly what it
+// uses. Both engines must end with the same registers.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recompiler_fixture.h"
+
+namespace {
+
+constexpr uint32_t kProgram = 0x8C020000;  // above the page-table start rule
+constexpr int kPrograms = 200;
+constexpr uint32_t kMaxSlices = 4000;
+constexpr uint32_t kMaxFrames = 400;
+constexpr uint16_t kSleep = 0x001B;
+constexpr uint16_t kBtSkip = 0x8900;  // bt over the next instruction
+constexpr uint16_t kBfSkip = 0x8B00;
+constexpr uint16_t kDtR14 = 0x4E10;
+constexpr uint32_t kLoopCounter = 14;
+
+const char* const kHandlerNames[] = {
+#define X(name) #name,
+#include "machine/sh4/forms_handler_names.inc"
+#undef X
+};
+
+// Forms that touch guest memory, change control flow, switch banks or the
+// FPU mode, or stop the CPU stay out: the programs are about registers.
+bool Excluded(const InstructionForm& form) {
+  const std::string name = kHandlerNames[form.uSlot];
+  if (form.uFlags & (E_FORM_DELAYED | E_FORM_ENDS_BLOCK)) return true;
+  for (const char* part : {"At", "Mac", "Tas", "Pref", "Movca", "Ocb", "Ldtlb", "Bt", "Bf", "Ldc_R_Sr"})
+    if (name.find(part) != std::string::npos) return true;
+  return false;
+}
+
+struct Program {
+  std::vector<uint16_t> code;
+  uint32_t loops;
+};
+
+class RandomLoopTest : public RecompilerTest {
+ protected:
+  // An instruction that leaves the loop counter alone and that the
+  // interpreter runs in single precision without a complaint.
+  uint16_t RandomInstruction(std::mt19937& random) {
+    for (;;) {
+      const uint16_t opcode = static_cast<uint16_t>(random());
+      const InstructionForm* form = cpu().GetInstructionForm(opcode);
+      if (form == nullptr || Excluded(*form) || form->ModifiesRegister(kLoopCounter, opcode)) continue;
+      return opcode;
+    }
+  }
+
+  Program MakeProgram(std::mt19937& random) {
+    Program p;
+    p.loops = 1 + random() % 40;
+    const auto add = [&](int count, bool skips) {
+      for (int k = 0; k < count; ++k) {
+        if (skips && random() % 6 == 0) p.code.push_back(random() & 1 ? kBtSkip : kBfSkip);
+        p.code.push_back(RandomInstruction(random));
+      }
+    };
+    add(static_cast<int>(random() % 6), false);
+    const uint32_t head = static_cast<uint32_t>(p.code.size());
+    add(1 + static_cast<int>(random() % 16), true);
+    p.code.push_back(kDtR14);
+    const bool delayed = random() & 1;
+    // bf or bf/s back to the head: disp = (head - (branch + 2)) halfwords.
+    const int32_t disp = static_cast<int32_t>(head) - static_cast<int32_t>(p.code.size()) - 2;
+    p.code.push_back(static_cast<uint16_t>((delayed ? 0x8F00 : 0x8B00) | (disp & 0xFF)));
+    if (delayed) p.code.push_back(RandomInstruction(random));
+    add(static_cast<int>(random() % 4), false);
+    p.code.push_back(kSleep);
+    return p;
+  }
+
+  // The same start for both engines: random registers, privileged mode with
+  // every interrupt masked, single precision.
+  void Start(const Program& p, uint32_t seed) {
+    std::mt19937 random(seed);
+    Load(p.code, kProgram);
+    Sh4Cpu& c = cpu();
+    for (uint32_t& r : c.R) r = random();
+    for (uint32_t& r : c.R_BANK) r = random();
+    for (uint32_t& r : c.FR) r = random() & 0x7F7FFFFF;
+    for (uint32_t& r : c.XF) r = random() & 0x7F7FFFFF;
+    c.R[kLoopCounter] = p.loops;
+    c.SR = 0x400000F0;
+    c.uT = random() & 1;
+    c.MACH = random();
+    c.MACL = random();
+    c.FPUL = random();
+    c.GBR = random();
+    c.FPSCR = 0x00040000;
+    c.PC = kProgram;
+  }
+
+  std::vector<uint32_t> State() {
+    Sh4Cpu& c = cpu();
+    std::vector<uint32_t> s(c.R, c.R + 16);
+    s.insert(s.end(), c.R_BANK, c.R_BANK + 8);
+    s.insert(s.end(), c.FR, c.FR + 16);
+    s.insert(s.end(), c.XF, c.XF + 16);
+    for (uint32_t v : {c.GetSR(), c.GBR, c.SSR, c.SPC, c.SGR, c.VBR, c.PR, c.DBR, c.MACH, c.MACL, c.FPUL, c.FPSCR})
+      s.push_back(v);
+    return s;
+  }
+};
+
+std::string Listing(const Program& p) {
+  std::string text;
+  char word[8];
+  for (uint16_t opcode : p.code) {
+    std::snprintf(word, sizeof word, "%04X ", opcode);
+    text += word;
+  }
+  return text;
+}
+
+TEST_F(RandomLoopTest, RecompiledLoopsEndAsInterpretedOnes) {
+  std::mt19937 random(0x5EED1217);
+  for (int n = 0; n < kPrograms; ++n) {
+    const Program program = MakeProgram(random);
+    const uint32_t seed = random();
+    SCOPED_TRACE("program " + std::to_string(n) + ": " + Listing(program));
+
+    RebuildMachine();
+    Start(program, seed);
+    for (uint32_t slice = 0; slice < kMaxSlices && !cpu().bSleeping; ++slice)
+      ASSERT_EQ(cpu().RunSlice(), kSh4StatusOk) << std::hex << "at PC " << cpu().PC;
+    ASSERT_TRUE(cpu().bSleeping) << "the interpreter did not reach SLEEP";
+    const std::vector<uint32_t> interpreted = State();
+
+    RebuildMachine();
+    Start(program, seed);
+    for (uint32_t frame = 0; frame < kMaxFrames && !cpu().bSleeping; ++frame) dynarec().RunFrame();
+    ASSERT_TRUE(cpu().bSleeping) << "the recompiled run did not reach SLEEP";
+    const std::vector<uint32_t> recompiled = State();
+
+    for (size_t k = 0; k < interpreted.size(); ++k)
+      ASSERT_EQ(interpreted[k], recompiled[k]) << "state word " << k;
+  }
+}
+
+}  // namespace
