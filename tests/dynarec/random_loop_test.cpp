@@ -1,9 +1,11 @@
-// Random register programs, recompiled and interpreted: a prologue, a loop
-// (with forward BT/BF skips inside, closed by DT and BF or BF/S with a
-// random slot) and an epilogue, ending in SLEEP. The loop runs as a loop
-// region with guest registers held in host registers across it, so every
+// Random programs, recompiled and interpreted: a prologue, a loop (with
+// forward BT/BF skips inside, closed by DT and BF or BF/S with a random
+// slot) and an epilogue, ending in SLEEP. The loop runs as a loop region
+// with guest registers held in host registers across it, so every
 // instruction on the handler call must store and reload exactly what it
-// uses. Both engines must end with the same registers.
+// uses. Memory instructions address a scratch area of RAM through R8-R11,
+// which nothing else changes. Both engines must end with the same registers
+// and the same scratch area.
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +23,11 @@ constexpr uint16_t kBtSkip = 0x8900;  // bt over the next instruction
 constexpr uint16_t kBfSkip = 0x8B00;
 constexpr uint16_t kDtR14 = 0x4E10;
 constexpr uint32_t kLoopCounter = 14;
+// R8-R11 point into the scratch area; the loops move them by a few KB at most.
+constexpr uint32_t kFirstPointer = 8;
+constexpr uint32_t kPointerCount = 4;
+constexpr uint32_t kScratch = 0x8C100000;
+constexpr uint32_t kScratchSize = 0x10000;
 
 const char* const kHandlerNames[] = {
 #define X(name) #name,
@@ -28,14 +35,27 @@ const char* const kHandlerNames[] = {
 #undef X
 };
 
-// Forms that touch guest memory, change control flow, switch banks or the
-// FPU mode, or stop the CPU stay out: the programs are about registers.
+// Forms that change control flow, switch banks or the FPU mode, stop the
+// CPU, or reach memory other than through one register stay out.
 bool Excluded(const InstructionForm& form) {
   const std::string name = kHandlerNames[form.uSlot];
   if (form.uFlags & (E_FORM_DELAYED | E_FORM_ENDS_BLOCK)) return true;
-  for (const char* part : {"At", "Mac", "Tas", "Pref", "Movca", "Ocb", "Ldtlb", "Bt", "Bf", "Ldc_R_Sr"})
+  for (const char* part : {"AtPc", "AtR0", "AtDispGbr", "Mac", "Pref", "Ldtlb", "Bt", "Bf", "Sr"})
     if (name.find(part) != std::string::npos) return true;
   return false;
+}
+
+// The field of the register a memory form addresses through, or null when
+// the form reaches no memory: the source operand's when it is the memory
+// one (m, or n for forms with one register), else the destination's (n).
+const FormField* AddressField(const InstructionForm& form) {
+  const std::string name = kHandlerNames[form.uSlot];
+  const size_t first = name.find('_');
+  const size_t at = name.find("_At");
+  if (at == std::string::npos) return nullptr;
+  const bool source = at == first;
+  if (!source || form.m.uMask == 0) return &form.n;
+  return &form.m;
 }
 
 struct Program {
@@ -45,14 +65,26 @@ struct Program {
 
 class RandomLoopTest : public RecompilerTest {
  protected:
-  // An instruction that leaves the loop counter alone and that the
-  // interpreter runs in single precision without a complaint.
+  // An instruction that leaves the loop counter alone and changes no
+  // pointer but the one it addresses through (by its increment or
+  // decrement).
   uint16_t RandomInstruction(std::mt19937& random) {
     for (;;) {
-      const uint16_t opcode = static_cast<uint16_t>(random());
+      uint16_t opcode = static_cast<uint16_t>(random());
       const InstructionForm* form = cpu().GetInstructionForm(opcode);
-      if (form == nullptr || Excluded(*form) || form->ModifiesRegister(kLoopCounter, opcode)) continue;
-      return opcode;
+      if (form == nullptr || Excluded(*form)) continue;
+      uint32_t address = ~0u;
+      if (const FormField* field = AddressField(*form)) {
+        address = kFirstPointer + random() % kPointerCount;
+        opcode = static_cast<uint16_t>((opcode & ~field->uMask) | (address << field->uShift));
+        // A load into its own address register would aim it anywhere.
+        if (field == &form->m && form->n.uMask != 0 && form->n.Get(opcode) == address) continue;
+      }
+      if (form->ModifiesRegister(kLoopCounter, opcode)) continue;
+      bool movesPointer = false;
+      for (uint32_t r = kFirstPointer; r < kFirstPointer + kPointerCount; ++r)
+        movesPointer |= r != address && form->ModifiesRegister(r, opcode);
+      if (!movesPointer) return opcode;
     }
   }
 
@@ -90,6 +122,10 @@ class RandomLoopTest : public RecompilerTest {
     for (uint32_t& r : c.FR) r = random() & 0x7F7FFFFF;
     for (uint32_t& r : c.XF) r = random() & 0x7F7FFFFF;
     c.R[kLoopCounter] = p.loops;
+    for (uint32_t r = kFirstPointer; r < kFirstPointer + kPointerCount; ++r)
+      c.R[r] = kScratch + kScratchSize / 4 + (random() % (kScratchSize / 2) & ~3u);
+    uint8_t* scratch = GetRamPointer(kScratch);
+    for (uint32_t k = 0; k < kScratchSize; ++k) scratch[k] = static_cast<uint8_t>(random());
     c.SR = 0x400000F0;
     c.uT = random() & 1;
     c.MACH = random();
@@ -108,6 +144,7 @@ class RandomLoopTest : public RecompilerTest {
     s.insert(s.end(), c.XF, c.XF + 16);
     for (uint32_t v : {c.GetSR(), c.GBR, c.SSR, c.SPC, c.SGR, c.VBR, c.PR, c.DBR, c.MACH, c.MACL, c.FPUL, c.FPSCR})
       s.push_back(v);
+    for (uint32_t k = 0; k < kScratchSize; k += 4) s.push_back(Ram32(kScratch + k));
     return s;
   }
 };
@@ -122,7 +159,7 @@ std::string Listing(const Program& p) {
   return text;
 }
 
-TEST_F(RandomLoopTest, RecompiledLoopsEndAsInterpretedOnes) {
+TEST_F(RandomLoopTest, RecompiledProgramsEndAsInterpretedOnes) {
   std::mt19937 random(0x5EED1217);
   for (int n = 0; n < kPrograms; ++n) {
     const Program program = MakeProgram(random);
