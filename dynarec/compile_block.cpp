@@ -369,11 +369,7 @@ void Dynarec::CompileRegion(BlockRecord* record) {
       CompileInstruction(opcode, form);
       pc += (form->uFlags & E_FORM_DELAYED) ? 4 : 2;
     }
-    if (!(uCompileFlags & E_COMPILE_CYCLES_FLUSHED) && uPendingCycles > 0) {
-      emit.add(mem32(&pCpu->uSliceCycles), uPendingCycles);
-      uCompileFlags |= E_COMPILE_CYCLES_FLUSHED;
-      uPendingCycles = 0;
-    }
+    if (!(uCompileFlags & E_COMPILE_CYCLES_FLUSHED)) FlushCycles();
   }
   if (!(uCompileFlags & E_COMPILE_DYNAMIC_EXIT)) {
     emit.mov(mem32(&pCpu->PC), region.uEnd + 2);

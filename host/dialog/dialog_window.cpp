@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gui_pointer.h"
+#include "host/gui_shared.h"
 
 namespace host {
 
@@ -209,20 +209,7 @@ void EndDialogFrame(DialogWindow* dialog) {
 
 uintptr_t CreateDialogTexture(DialogWindow* dialog, const uint8_t* bgr, int width, int height, size_t stride) {
   SDL_GL_MakeCurrent(dialog->pWindow, dialog->context);
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  if (texture == 0) return 0;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(stride / 3));
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_BGR, GL_UNSIGNED_BYTE, bgr);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  return texture;
+  return MakeGuiTexture(GL_RGB8, GL_BGR, bgr, width, height, static_cast<int>(stride / 3));
 }
 
 }  // namespace host

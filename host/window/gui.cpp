@@ -4,7 +4,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
-#include "host/gui_pointer.h"
+#include "host/gui_shared.h"
 #include "host/window/window.h"
 #include "host/window/window_internal.h"
 
@@ -61,17 +61,7 @@ void RenderGui() {
 }
 
 uintptr_t CreateGuiTexture(const uint8_t* rgba, int width, int height) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  if (texture == 0) return 0;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return texture;
+  return MakeGuiTexture(GL_RGBA, GL_RGBA, rgba, width, height, width);
 }
 
 void DestroyGuiTexture(uintptr_t texture) {

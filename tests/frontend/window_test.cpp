@@ -99,13 +99,7 @@ class WindowTest : public ::testing::Test {
 
   // Takes screenshots until `seen` holds for one; false after kWait seconds.
   bool WaitForScreen(const std::function<bool(const Screenshot&)>& seen) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const Screenshot shot = Shot();
-      if (shot.Ok() && seen(shot)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return x_.WaitForScreenshot((dir_.Path() / "shot").string(), kWait, seen);
   }
 
   bool WaitForFileText(const char* text) {

@@ -197,6 +197,17 @@ bool ReadHeaderNumber(std::istream& in, int* value) {
 
 }  // namespace
 
+bool XSession::WaitForScreenshot(const std::string& path, double seconds,
+                                 const std::function<bool(const Screenshot&)>& seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const Screenshot shot = TakeScreenshot(path);
+    if (shot.Ok() && seen(shot)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 Screenshot XSession::TakeScreenshot(const std::string& path) {
   Screenshot shot;
   const std::string file = path + ".ppm";

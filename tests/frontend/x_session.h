@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,10 @@ class XSession {
 
   // What a person does, through xdotool and ImageMagick (each bounded in time).
   Screenshot TakeScreenshot(const std::string& path);
+  // Takes screenshots at `path` until `seen` holds for one; false after
+  // `seconds`.
+  bool WaitForScreenshot(const std::string& path, double seconds,
+                         const std::function<bool(const Screenshot&)>& seen);
   void MoveMouse(unsigned long window, int x, int y);
   void Click(unsigned long window, int x, int y);  // moves there first
   void PressKey(const char* key);
