@@ -25,6 +25,7 @@
 
 uint32_t g_uVideoWidth = 640;
 uint32_t g_uVideoHeight = 480;
+void (*g_pfnBeforeStartFailure)() = nullptr;
 
 namespace {
 
@@ -42,6 +43,7 @@ void Fail(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
+  if (g_pfnBeforeStartFailure != nullptr) g_pfnBeforeStartFailure();
   host::ShowMessageBox(text, "ERROR");
   // The machine is half built: the process ends without running the
   // destructors of objects whose blocks it still holds.

@@ -197,4 +197,92 @@ TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {
   EXPECT_EQ(ReadFileBytes("b.bin"), program_);
 }
 
+// Programs that stop: a return to the boot ROM (an rts to the initial PR, or
+// a jump through the menu vector that returns there) ends the run with its
+// line and exit 0; a halfword with no instruction form ends it with exit 3.
+// Either way the run ends at that frame, long before the frames asked for,
+// and the dumps are written.
+TEST_F(BootTest, AStoppedProgramEndsTheRunWithItsLine) {
+  struct Case {
+    const char* name;
+    Bytes program;
+    int exitCode;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"rts", {0x0B, 0x00, 0x09, 0x00}, 0,
+       "velorund_headless: program ended: returned to the boot ROM at frame 1\n"},
+      // mov.l @(4,PC),r1; jmp @r1; nop; nop; .long 0x8C0000E0
+      {"menu vector", {0x01, 0xD1, 0x2B, 0x41, 0x09, 0x00, 0x09, 0x00, 0xE0, 0x00, 0x00, 0x8C}, 0,
+       "velorund_headless: program ended: returned to the boot ROM at frame 1\n"},
+      // nop; then 0xFFFD, which no form matches
+      {"no form", {0x09, 0x00, 0xFD, 0xFF}, 3,
+       "velorund_headless: stopped at frame 1: no SH-4 instruction at 0x8C010002 (0xFFFD)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes("stop.bin", c.program);
+    fs::remove("ram.bin");
+    const ProcessResult result =
+        RunProcess({(kBin / "velorund_headless").string(), "-file", "stop.bin", "-frames", "100000",
+                    "-dump", "0x8C010000:4:ram.bin"},
+                   60);
+    EXPECT_FALSE(result.timedOut) << "the run did not end";
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_NE(result.err.find(c.line), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes(c.program.begin(), c.program.begin() + 4));
+  }
+}
+
+// SIGTERM and SIGINT end the run at the end of the frame, dumps written, with
+// 128 + the signal, as `timeout` and a shell expect.
+TEST_F(BootTest, TerminationSignalsEndTheRunWithItsDumps) {
+  WriteFileBytes("spin.bin", {0xFE, 0xAF, 0x09, 0x00});  // bra to itself; nop
+  for (const auto& [signal, status] : {std::pair{"TERM", 143}, std::pair{"INT", 130}}) {
+    SCOPED_TRACE(signal);
+    fs::remove("ram.bin");
+    const ProcessResult result =
+        RunProcess({"/usr/bin/timeout", "--preserve-status", "-s", signal, "-k", "30", "2",
+                    (kBin / "velorund_headless").string(), "-file", "spin.bin", "-frames", "100000000",
+                    "-dump", "0x8C010000:4:ram.bin"},
+                   90);
+    EXPECT_EQ(result.exitCode, status) << result.err;
+    EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes({0xFE, 0xAF, 0x09, 0x00}));
+  }
+}
+
+// A dump that cannot be written in full fails the run, however small: the
+// loss shows at the flush or the close.
+TEST_F(BootTest, ADumpToAFullDiskFails) {
+  for (const char* length : {"1", "48", "4096", "65536", "0x100000"}) {
+    SCOPED_TRACE(length);
+    const ProcessResult result =
+        Run({"-file", "prog.bin", "-frames", "0", "-dump", std::string("0x8C010000:") + length + ":/dev/full"});
+    EXPECT_EQ(result.exitCode, kUsage);
+    EXPECT_NE(result.err.find("can't write /dev/full: No space left on device"), std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(BootTest, HelpPrintsTheUsageAndAnEmptyPathIsRefused) {
+  for (const char* help : {"-h", "--help"}) {
+    const ProcessResult result = Run({help});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("usage: velorund_headless"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("(default 1)"), std::string::npos) << result.out;
+  }
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-file", ""}, std::vector<std::string>{"-file:"}}) {
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, kUsage);
+    EXPECT_NE(result.err.find("empty path"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("TOC"), std::string::npos) << "booted the drive: " << result.err;
+  }
+  // A dump's file name holding "-file" is no boot option.
+  const ProcessResult result =
+      Run({"-dump", "0x8C010000:56:out-file", "-file", "prog.bin", "-frames", "0"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFileBytes("out-file"), program_);
+}
+
 }  // namespace
