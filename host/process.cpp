@@ -1,6 +1,7 @@
 #include "host/process.h"
 
 #include <cpuid.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -23,6 +24,8 @@ void CatchTerminationSignals() {
 }
 
 int CaughtTerminationSignal() { return g_iCaughtSignal; }
+
+const char* ProgramName() { return program_invocation_short_name; }
 
 void SetProcessNice(int nice) { setpriority(PRIO_PROCESS, 0, nice); }
 

@@ -22,6 +22,10 @@ void CatchTerminationSignals();
 // The signal caught (SIGINT or SIGTERM), 0 while none came.
 int CaughtTerminationSignal();
 
+// The running program's name as it was started, without its folder
+// ("velorund", "velorund_headless"), for messages.
+const char* ProgramName();
+
 // The CPUID instruction for one leaf (sub-leaf 0).
 CpuidRegisters Cpuid(uint32_t leaf);
 

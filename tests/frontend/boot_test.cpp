@@ -285,4 +285,60 @@ TEST_F(BootTest, HelpPrintsTheUsageAndAnEmptyPathIsRefused) {
   EXPECT_EQ(ReadFileBytes("out-file"), program_);
 }
 
+// The card and flash images after a run, whatever the user left there: a
+// longer file is never written (its end would be lost), a read-only one
+// neither, a shorter one is written whole, a link is written through to its
+// target, and a rewritten file keeps its mode.
+TEST_F(BootTest, ARunLeavesTheImageFilesAsTheyMayBe) {
+  constexpr size_t kImage = 131072;
+  enum Kind { kPlain, kLink, kReadOnly, kPrivate };
+  struct Case {
+    Kind kind;
+    size_t size;
+    bool written;
+  };
+  const Case cases[] = {
+      {kPlain, 0, true},          {kPlain, 1, true},          {kPlain, kImage - 1, true},
+      {kPlain, kImage, true},     {kPlain, kImage + 1, false}, {kPlain, 10 << 20, false},
+      {kLink, 100, true},         {kReadOnly, 100, false},    {kPrivate, 100, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"vms.bin", "dc_flash.bin"}) {
+      SCOPED_TRACE(std::string(name) + " kind " + std::to_string(c.kind) + " size " +
+                   std::to_string(c.size));
+      fs::remove_all("files");
+      fs::create_directories("files");
+      fs::remove(name);
+      Bytes bytes(c.size);
+      for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
+      const fs::path file = c.kind == kLink ? fs::path("files") / "target.bin" : fs::path(name);
+      WriteFileBytes(file, bytes);
+      if (c.kind == kLink) fs::create_symlink(fs::absolute(file), name);
+      const fs::perms mode = c.kind == kReadOnly  ? fs::perms(0444)
+                             : c.kind == kPrivate ? fs::perms(0600)
+                                                  : fs::perms(0644);
+      fs::permissions(file, mode);
+
+      const ProcessResult result = Run({"-file", "prog.bin", "-frames", "1"});
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      Bytes expected = bytes;
+      if (c.written) expected.resize(kImage, 0);
+      EXPECT_EQ(ReadFileBytes(file), expected);
+      EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode);
+      if (c.kind == kLink) {
+        EXPECT_TRUE(fs::is_symlink(name));
+      }
+      EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+      // Each refusal is said once, naming the file.
+      const size_t said = result.err.find(name);
+      EXPECT_EQ(said != std::string::npos, !c.written) << result.err;
+      if (said != std::string::npos) {
+        EXPECT_EQ(result.err.find(name, said + 1), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.compare(0, 19, "velorund_headless: "), 0) << result.err;
+      }
+      fs::permissions(file, fs::perms(0644));
+    }
+  }
+}
+
 }  // namespace
