@@ -144,6 +144,13 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   WriteFileBytes("short.bin", shortHeader);
   WriteFileBytes("big.bin", Bytes(0x00FF0000 + 1, 0x09));
   MakeIso("empty.iso", false);
+  fs::create_directories("folder");
+  fs::create_directories("folder.iso");
+  WriteFileBytes("text.iso", Bytes(40000, 'x'));
+  // An image cut inside 1ST_READ.BIN, a big file placed last.
+  program_.resize(200000, 0x11);
+  MakeIso("cut.iso", true);
+  fs::resize_file(dir_.Path() / "cut.iso", 150000);
   const std::string longPath(300, 'p');
 
   struct Case {
@@ -152,8 +159,12 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   };
   const Case cases[] = {
       {{"-file", "missing.bin"}, "can't open missing.bin"},
-      {{"-file", "missing.iso"}, "can't open missing.iso"},
-      {{"-file", "empty.iso"}, "can't open empty.iso/1ST_READ.BIN"},
+      {{"-file", "folder"}, "can't open folder"},
+      {{"-file", "missing.iso"}, "can't open missing.iso: No such file or directory"},
+      {{"-file", "folder.iso"}, "can't open folder.iso: Is a directory"},
+      {{"-file", "text.iso"}, "can't open text.iso: not an ISO9660 image"},
+      {{"-file", "empty.iso"}, "can't open empty.iso/1ST_READ.BIN: no 1ST_READ.BIN on the disc"},
+      {{"-file", "cut.iso"}, "can't open cut.iso/1ST_READ.BIN: truncated image"},
       {{"-file", "prog.bin", "-ip_bin", "1"}, "can't load IP.BIN"},
       {{"-file", "short.bin"}, "can't load short.bin: its 0xDEADDEAD header needs 4096 bytes"},
       {{"-file", "big.bin"},
