@@ -109,7 +109,8 @@ std::string ImageOpenFailure(const char* path) {
 }
 
 void LoadFromImage(const char* path, uint8_t* load) {
-  if (g_ImageDiscSource.Open(path) != 0) Fail("can't open %s: %s", path, ImageOpenFailure(path).c_str());
+  if (g_ImageDiscSource.Open(path) != 0)
+    Fail("can't open %s: %s", path, ImageOpenFailure(path).c_str());
   char name[kMessageSize];
   std::snprintf(name, sizeof name, "%s/%s", path, kFirstReadFileName);
   IsoFile file;

@@ -40,7 +40,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
   for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
   for (const std::string& change : changes) {
     const std::string name = change.substr(0, change.find('='));
-    std::erase_if(variables, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+    std::erase_if(variables,
+                  [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
     if (change.size() > name.size()) variables.push_back(change);
   }
   return variables;

@@ -118,7 +118,8 @@ int StoppedCpuStatus(uint32_t frame) {
                  frame);
     return 0;
   }
-  std::fprintf(stderr, "velorund_headless: stopped at frame %u: no SH-4 instruction at 0x%08X (0x%04X)\n",
+  std::fprintf(stderr,
+               "velorund_headless: stopped at frame %u: no SH-4 instruction at 0x%08X (0x%04X)\n",
                frame, cpu.PC, opcode);
   return kNoInstructionExitCode;
 }
