@@ -160,7 +160,7 @@ TEST_F(CdevTest, MalformedTrackTablesAreNoTable) {
   drive_.tocBytes = with(2, 4, 0);  // the same bytes, intact
   EXPECT_TRUE(device->ReadTrackTable());
   drive_.disc.reset();  // the command itself fails
-  EXPECT_FALSE(Cdev_cdrom::Create("d:")->ReadTrackTable());
+  EXPECT_FALSE(DevicePtr(Cdev_cdrom::Create("d:"))->ReadTrackTable());
 }
 
 class SessionTest : public CdTest {
