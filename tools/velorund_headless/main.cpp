@@ -1,12 +1,14 @@
 // velorund_headless: boots the machine exactly as Run > Start does, from the
-// same options, without a window; runs a number of frames, then writes
-// ranges of guest RAM to files.
+// same options, without a window; runs a number of frames (and, with
+// -min-seconds, for at least that much wall time, as the sound plays in real
+// time), then writes ranges of guest RAM to files.
 //
 //   velorund_headless -file program.bin [-ip_bin 1] [-frames N]
-//                     [-dump ADDRESS:LENGTH:FILE ...]
+//                     [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]
 //
 // Exit status: 0 done; 2 a bad command line or dump; 255 the start-up
 // failed (its message is on standard error).
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +40,7 @@ int Usage(const std::string& error) {
   std::fprintf(stderr,
                "velorund_headless: %s\n"
                "usage: velorund_headless -file PATH [-ip_bin 1] [-drive LETTER] [-frames N]\n"
-               "                         [-dump ADDRESS:LENGTH:FILE ...]\n",
+               "                         [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]\n",
                error.c_str());
   return kUsageExitCode;
 }
@@ -88,7 +90,11 @@ int main(int argc, char** argv) {
   if (!BindInput()) return kFatalExitCode;
 
   StartEmulation();
-  for (uint32_t frame = 0; frame < options.uFrames; ++frame) RunFrameGuarded();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.uMinSeconds);
+  for (uint32_t frame = 0; frame < options.uFrames || std::chrono::steady_clock::now() < until;
+       ++frame) {
+    RunFrameGuarded();
+  }
 
   bool dumped = true;
   for (const DumpRequest& dump : options.dumps) dumped = WriteDump(dump) && dumped;
