@@ -1,9 +1,11 @@
 // Small analyses of rendered sound for the tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace sound_test {
@@ -44,6 +46,59 @@ inline std::vector<int16_t> SinePeriod(int length, double amplitude) {
     out.push_back(static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * i / length))));
   }
   return out;
+}
+
+}  // namespace sound_test
+
+namespace sound_test {
+
+// A raw file of 16-bit little-endian samples.
+inline std::vector<int16_t> ReadRawSamples(const std::vector<unsigned char>& bytes) {
+  std::vector<int16_t> out(bytes.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  return out;
+}
+
+// The first frame of interleaved stereo with a sample other than 0, or the
+// frame count.
+inline size_t FirstSound(const std::vector<int16_t>& frames) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i] != 0) return i / 2;
+  }
+  return frames.size() / 2;
+}
+
+// The longest run of frames that are silent on both sides within
+// [from, to).
+inline size_t LongestSilence(const std::vector<int16_t>& frames, size_t from, size_t to) {
+  size_t longest = 0, run = 0;
+  for (size_t f = from; f < to; ++f) {
+    run = (frames[2 * f] == 0 && frames[2 * f + 1] == 0) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// The longest stretch of sound in which no more than `gap` frames in a row
+// are silent on both sides: its first frame and length.
+inline std::pair<size_t, size_t> LongestSound(const std::vector<int16_t>& frames, size_t gap = 1) {
+  std::pair<size_t, size_t> best{0, 0};
+  bool inRun = false;
+  size_t start = 0, last = 0;
+  auto close = [&] {
+    if (inRun && last + 1 - start > best.second) best = {start, last + 1 - start};
+  };
+  for (size_t f = 0; f < frames.size() / 2; ++f) {
+    if (frames[2 * f] == 0 && frames[2 * f + 1] == 0) continue;
+    if (!inRun || f - last - 1 > gap) {
+      close();
+      start = f;
+      inRun = true;
+    }
+    last = f;
+  }
+  close();
+  return best;
 }
 
 }  // namespace sound_test

@@ -1,15 +1,12 @@
 // Voices played from sound RAM: pitch, level, formats, loops and ends.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <string>
 
 #include "bank_render.h"
 #include "signal.h"
 #include "sound_ram.h"
-#include "support/process.h"
+#include "sox_stat.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,18 +45,9 @@ TEST_F(VoiceMix, SoxHearsTheSameTone) {
   TempWorkingDir dir;
   std::ofstream(dir.Path() / "out.raw", std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size() * 2));
-  // sox's rough frequency reads interleaved samples as one signal: the left
-  // side alone gives the tone.
-  const ProcessResult sox = RunProcess({"/usr/bin/timeout", "30", "sox", "-t", "raw", "-r", "44100",
-                                        "-e", "signed", "-b", "16", "-c", "2",
-                                        (dir.Path() / "out.raw").string(), "-n", "remix", "1", "stat"});
-  ASSERT_EQ(sox.exitCode, 0) << sox.err;
-  double hz = 0, peak = 0;
-  const auto at = [&](const char* label) { return sox.err.substr(sox.err.find(label) + 22); };
-  ASSERT_EQ(std::sscanf(at("Rough   frequency:").c_str(), "%lf", &hz), 1) << sox.err;
-  ASSERT_EQ(std::sscanf(at("Maximum amplitude:").c_str(), "%lf", &peak), 1) << sox.err;
-  EXPECT_NEAR(hz, 441, 441 * 0.01);
-  EXPECT_NEAR(peak, 0.51, 0.01);
+  const SoxStat sox = ReadSoxStat(dir.Path() / "out.raw");
+  EXPECT_NEAR(sox.hz, 441, 441 * 0.01);
+  EXPECT_NEAR(sox.peak, 0.51, 0.01);
 }
 
 TEST_F(VoiceMix, Pcm8IsPcm16Scaled) {
