@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr float kPanGain[16] = {255, 196, 128, 96, 64, 48, 32, 24, 16, 8, 6, 4, 3, 2, 1, 0};
+constexpr uint32_t kPanGain[16] = {255, 196, 128, 96, 64, 48, 32, 24, 16, 8, 6, 4, 3, 2, 1, 0};
+constexpr uint32_t kFullGain = 255;
 // Step scale per code magnitude: 230, 230, 230, 230, 307, 409, 512, 614 over 256.
 constexpr float kAdpcmScale[8] = {0.8984375f, 0.8984375f, 0.8984375f, 0.8984375f,
                                   1.1992188f, 1.5976563f, 2.0f, 2.3984375f};
@@ -22,14 +23,23 @@ constexpr float kAdpcmInitialStep = 127.0f;
 constexpr float kSampleMax = 32767.0f;
 constexpr float kSampleMin = -32768.0f;
 
-constexpr double kOutputRate = 44100.0;
+constexpr uint32_t kOutputHz = 44100;
+constexpr double kOutputRate = kOutputHz;
 constexpr float kCentsPerLn = 1731.234f;  // 1200 / ln 2
 constexpr float kCentsPerOctave = 1200.0f;
 constexpr float kOctavesPerCent = 1.0f / 1200.0f;
 constexpr float kFnsScale = 1.0f / 1024.0f;
 constexpr float k768 = 1.0f / 768.0f;
 constexpr float k44100 = 1.0f / 44100.0f;
-constexpr double kMaxPitchLevel = 7680.0;  // 1/16 .. 64 times the output rate
+// The pitch as an attenuation-like level: 64 steps a semitone, 4,608 at the
+// output rate, clamped to 0..7,680 (64 times .. 1/16 of it).
+constexpr double kSemitonesPerOctave = 12.0;
+constexpr double kFineSteps = 127.0;
+constexpr double kLevelsPerSemitone = 64.0;
+constexpr double kSemitoneBias = 48.0;
+constexpr double kMaxPitchLevel = 7680.0;
+constexpr double kUnityPitchLevel = 4608.0;
+constexpr double kFracScale = -262144.0;  // -(1 << 18)
 
 constexpr float kVolumeScale = 0.002f;
 constexpr float kGainScale = 1.0f / 255.0f;
@@ -125,7 +135,7 @@ uint32_t TotalLevelToVolume(uint8_t totalLevel) {
   for (int bit = 0; bit < 8; ++bit) {
     if (totalLevel & (1 << bit)) db -= kTotalLevelDb[bit];
   }
-  return static_cast<uint32_t>(std::pow(10.0, static_cast<double>(db) * 0.05) * 255.0);
+  return static_cast<uint32_t>(std::pow(10.0, static_cast<double>(db) * 0.05) * kFullGain);
 }
 
 bool AdpcmDecoder::DecodeNibble(uint8_t byte, float& sample) {
@@ -148,25 +158,25 @@ bool AdpcmDecoder::DecodeNibble(uint8_t byte, float& sample) {
 }
 
 void AicaChannel::SetPitch(float octaves) {
-  const double semitones = 12.0 * octaves;
+  const double semitones = kSemitonesPerOctave * octaves;
   const double whole = std::trunc(semitones);
-  const double fine = std::trunc((semitones - whole) * 127.0);
+  const double fine = std::trunc((semitones - whole) * kFineSteps);
   const double half = std::trunc(fine / 2.0);
-  double level = static_cast<float>(7680.0 - (whole + 48.0) * 64.0 - half);
+  double level = static_cast<float>(kMaxPitchLevel - (whole + kSemitoneBias) * kLevelsPerSemitone - half);
   if (level > kMaxPitchLevel) level = kMaxPitchLevel;
   if (level < 0.0) level = 0.0;
-  const double rate = std::pow(2.0, (4608.0 - level) * static_cast<double>(k768)) * kOutputRate;
+  const double rate = std::pow(2.0, (kUnityPitchLevel - level) * static_cast<double>(k768)) * kOutputRate;
   const auto c = static_cast<uint32_t>(rate);
-  const uint32_t q = c / 44100;
-  const uint32_t r = c % 44100;
-  const auto f = static_cast<int32_t>(r * static_cast<double>(k44100) * -262144.0);
+  const uint32_t q = c / kOutputHz;
+  const uint32_t r = c % kOutputHz;
+  const auto f = static_cast<int32_t>(r * static_cast<double>(k44100) * kFracScale);
   uStep = (q << kAicaPosShift) - static_cast<uint32_t>(f);
 }
 
 void AicaChannel::SetPan(uint8_t pan) {
-  uLeftGain = 255;
-  uRightGain = 255;
-  const auto gain = static_cast<uint32_t>(kPanGain[pan & 0xF]);
+  uLeftGain = kFullGain;
+  uRightGain = kFullGain;
+  const uint32_t gain = kPanGain[pan & 0xF];
   if (pan & 0x10) {
     uRightGain = gain;
   } else {
