@@ -9,6 +9,7 @@
 
 #include "aica_fixture.h"
 #include "signal.h"
+#include "sound/wave_output.h"
 #include "sox_stat.h"
 #include "support/temp_dir.h"
 
@@ -23,8 +24,14 @@ TEST(DiskAudio, TheFileHoldsTheToneWithoutGaps) {
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   SoundRam ram;
   ram.PutPcm16(0x1000, SinePeriod(100, 32767));
-  ASSERT_EQ(InitSound(), 0);
+  // As InitSound does, with the queue primed before the device starts, so
+  // that a slow start of this thread cannot leave a gap.
+  auto* output = new WaveOutput;
+  ASSERT_EQ(g_SoundMixer.Init(output, 1), 0);
   g_SoundMixer.channels.KeyOn(0, 0x1000, E_AICA_PCM16, 100, 0, 0.0f, 0, 0);
+  g_SoundMixer.Render(8 * kBlockFrames);
+  ASSERT_EQ(output->Open(), 0);
+  output->SetSource(&g_SoundSource);
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < until) {
