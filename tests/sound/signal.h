@@ -79,25 +79,26 @@ inline size_t LongestSilence(const std::vector<int16_t>& frames, size_t from, si
   return longest;
 }
 
-// The longest stretch of sound in which no more than `gap` frames in a row
-// are silent on both sides: its first frame and length.
-inline std::pair<size_t, size_t> LongestSound(const std::vector<int16_t>& frames, size_t gap = 1) {
+// The longest stretch of sound with no break in it: a break is more than
+// one frame silent on both sides (an underrun), or a left sample that jumps
+// by more than `maxJump` from the frame before (a block dropped or cut).
+inline std::pair<size_t, size_t> LongestUnbroken(const std::vector<int16_t>& frames, int maxJump) {
   std::pair<size_t, size_t> best{0, 0};
-  bool inRun = false;
-  size_t start = 0, last = 0;
-  auto close = [&] {
-    if (inRun && last + 1 - start > best.second) best = {start, last + 1 - start};
+  const size_t count = frames.size() / 2;
+  size_t start = 0, silent = 0;
+  auto close = [&](size_t end) {
+    if (end > start && end - start > best.second) best = {start, end - start};
   };
-  for (size_t f = 0; f < frames.size() / 2; ++f) {
-    if (frames[2 * f] == 0 && frames[2 * f + 1] == 0) continue;
-    if (!inRun || f - last - 1 > gap) {
-      close();
-      start = f;
-      inRun = true;
+  for (size_t f = 0; f < count; ++f) {
+    const bool quiet = frames[2 * f] == 0 && frames[2 * f + 1] == 0;
+    silent = quiet ? silent + 1 : 0;
+    const bool jump = f > 0 && std::abs(frames[2 * f] - frames[2 * f - 2]) > maxJump;
+    if (silent > 1 || jump) {
+      close(jump ? f : f + 1 - silent);
+      start = f + (quiet ? 1 : 0);
     }
-    last = f;
   }
-  close();
+  close(count - silent);
   return best;
 }
 

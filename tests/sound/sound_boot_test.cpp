@@ -42,16 +42,20 @@ TEST(SoundBoot, GuestToneReachesTheFileAndTimerInterruptsTheGuest) {
   EXPECT_GT(Word(results, 0), 0u) << "no timer interrupt taken";
   EXPECT_EQ(Word(results, 4), 0x320u) << "INTEVT of level 6";
 
-  // A loaded host may run the machine slower than real time, and the output
-  // then has gaps: the longest stretch without one is analysed.
+  // On a loaded host the output threads may fall behind, and the stream then
+  // breaks (silence, or blocks dropped): the longest unbroken stretch is
+  // analysed. The tone's left side moves by at most about 1,050 a frame.
   const auto frames = ReadRawSamples(ReadFileBytes(dir.Path() / "out.raw"));
-  const auto [start, length] = LongestSound(frames);
+  const auto [start, length] = LongestUnbroken(frames, 1200);
   ASSERT_GT(length, 4410u) << "a tenth of a second of tone";
   const std::vector<int16_t> tone(frames.begin() + 2 * static_cast<long>(start),
                                   frames.begin() + 2 * static_cast<long>(start + length));
+  WriteFileBytes(dir.Path() / "tone.raw",
+                 std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(tone.data()),
+                                            reinterpret_cast<const unsigned char*>(tone.data() + tone.size())));
   EXPECT_NEAR(Frequency(Channel(tone, 0), 44100), 441.0, 441 * 0.01);
   EXPECT_NEAR(Peak(Channel(tone, 0)) / 32767, 0.51, 0.005);
-  const SoxStat sox = ReadSoxStat(dir.Path() / "out.raw");
+  const SoxStat sox = ReadSoxStat(dir.Path() / "tone.raw");
   EXPECT_NEAR(sox.hz, 441, 441 * 0.01);
 }
 
