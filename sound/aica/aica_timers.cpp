@@ -1,6 +1,8 @@
 // The sample clock: the SH-4's cycles within the frame become output frames
 // at 44,100 Hz (scaled by the mixer's speed factor), which the mixer renders
 // and the three timers count.
+#include <cstring>
+
 #include "machine/asic/asic_interrupts.h"
 #include "machine/sh4/sh4.h"
 #include "sound/aica/aica_area.h"
@@ -22,12 +24,12 @@ constexpr uint32_t kArmTimerLevel = 2;
 
 uint32_t Dword(uint32_t offset) {
   uint32_t value;
-  __builtin_memcpy(&value, g_AicaRegisterFile.aBytes + offset, 4);
+  std::memcpy(&value, g_AicaRegisterFile.aBytes + offset, 4);
   return value;
 }
 
 void SetDword(uint32_t offset, uint32_t value) {
-  __builtin_memcpy(g_AicaRegisterFile.aBytes + offset, &value, 4);
+  std::memcpy(g_AicaRegisterFile.aBytes + offset, &value, 4);
 }
 
 }  // namespace
