@@ -35,7 +35,7 @@ TEST(DiskAudio, TheFileHoldsTheToneWithoutGaps) {
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < until) {
-    while (g_SoundMixer.ReadyCount() < 8) g_SoundMixer.Render(kBlockFrames);
+    while (g_SoundMixer.ReadyCount() < 16) g_SoundMixer.Render(kBlockFrames);  // 160 ms ahead
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ShutdownSound();
