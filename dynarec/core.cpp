@@ -78,6 +78,8 @@ uint32_t Dynarec::Init(Sh4Cpu* cpu) {
   for (const TranslatorSlot& slot : kBranchTranslators) CompileTable[slot.uSlot] = slot.translator;
   for (const TranslatorSlot& slot : translate::TransferTranslators()) CompileTable[slot.uSlot] = slot.translator;
   for (const TranslatorSlot& slot : translate::ArithmeticTranslators()) CompileTable[slot.uSlot] = slot.translator;
+  for (const TranslatorSlot& slot : translate::SystemTranslators()) CompileTable[slot.uSlot] = slot.translator;
+  for (const TranslatorSlot& slot : translate::FpuTranslators()) CompileTable[slot.uSlot] = slot.translator;
 
   bInitialized = 1;
   return 0;

@@ -182,6 +182,39 @@ class Dynarec {
   template <bool Signed> void CompileMulW(uint32_t opcode, const InstructionForm* form);
   template <bool Signed> void CompileDmul(uint32_t opcode, const InstructionForm* form);
 
+  // --- system_registers.cpp: system-register and control translators -----
+  // Which is the control register moved (an enumerator of that file).
+  void CompileClrt(uint32_t opcode, const InstructionForm* form);
+  void CompileNoCode(uint32_t opcode, const InstructionForm* form);
+  void CompilePref(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompileStoreControl(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompilePushControl(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompileLoadControl(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompilePopControl(uint32_t opcode, const InstructionForm* form);
+
+  // --- fpu.cpp: floating-point translators ----------------------------------
+  template <uint32_t Bits> void CompileFldi(uint32_t opcode, const InstructionForm* form);
+  void CompileFmov(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovLoad(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovLoadIndexed(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovPop(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovStore(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovStoreIndexed(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovPush(uint32_t opcode, const InstructionForm* form);
+  void CompileFlds(uint32_t opcode, const InstructionForm* form);
+  void CompileFsts(uint32_t opcode, const InstructionForm* form);
+  void CompileLdsFpul(uint32_t opcode, const InstructionForm* form);
+  template <bool Negate> void CompileFsign(uint32_t opcode, const InstructionForm* form);
+  template <int Op> void CompileFarith(uint32_t opcode, const InstructionForm* form);
+  template <bool Equal> void CompileFcmp(uint32_t opcode, const InstructionForm* form);
+  void CompileFloat(uint32_t opcode, const InstructionForm* form);
+  void CompileFtrc(uint32_t opcode, const InstructionForm* form);
+  void CompileFsqrt(uint32_t opcode, const InstructionForm* form);
+  void CompileFsrra(uint32_t opcode, const InstructionForm* form);
+  void CompileFmac(uint32_t opcode, const InstructionForm* form);
+  void CompileFipr(uint32_t opcode, const InstructionForm* form);
+  void CompileFtrv(uint32_t opcode, const InstructionForm* form);
+
   // --- state_sequences.cpp: moves between host registers and Sh4Cpu -----
   void EmitLoadGuestReg(int hostReg, uint32_t r);   // mov host, [R r]
   void EmitStoreGuestReg(int hostReg, uint32_t r);  // mov [R r], host

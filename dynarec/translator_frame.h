@@ -20,6 +20,8 @@ struct TranslatorSlot {
 
 std::span<const TranslatorSlot> TransferTranslators();
 std::span<const TranslatorSlot> ArithmeticTranslators();
+std::span<const TranslatorSlot> SystemTranslators();
+std::span<const TranslatorSlot> FpuTranslators();
 
 inline int HostOf(Dynarec& d, uint32_t r) { return d.pRegAllocator->GetHostReg(static_cast<int>(r)); }
 

@@ -124,6 +124,6 @@ TEST_P(QemuDiffTest, RecompilerMatchesQemu) {
   EXPECT_EQ(failed, 0u) << "of " << cases.size() << " cases";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, QemuDiffTest, ::testing::Values("diff_integer"));
+INSTANTIATE_TEST_SUITE_P(Programs, QemuDiffTest, ::testing::Values("diff_integer", "diff_system", "diff_fpu"));
 
 }  // namespace

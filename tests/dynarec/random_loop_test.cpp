@@ -6,20 +6,36 @@
 // uses. Memory instructions address a scratch area of RAM through R8-R11,
 // which nothing else changes, or through GBR (which stays in the scratch
 // area) and R0 (set to a small offset right before each R0-indexed form).
-// PC-relative loads read the program and what follows it. Both engines must
-// end with the same registers, by name, and the same scratch area.
+// PC-relative loads read the program and what follows it. SR loads come as
+// sequences that keep privileged mode with every interrupt masked and
+// switch banks inside loops. Each program runs under one FPU mode, set in
+// its prologue by an FPSCR load and FSCHG (a block keeps the mode it was
+// compiled in, while the interpreter follows FPSCR), with special values
+// and small integers in FR and XF. Both engines must end with the same
+// registers, by name, and the same scratch area.
+//
+// Left out, because each engine keeps its own result there and neither is
+// the SH-4's: FTRC of a NaN or of a value beyond 32 bits, FDIV by zero in
+// single precision, and FMAC, FIPR, FTRV and FSRRA on operands where one
+// rounding (the interpreter's) and a rounding at each step (recompiled
+// code) differ. The interpreter runs step by step, and a program that meets
+// one of these is dropped.
+#include <bit>
+#include <cmath>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/sse_control.h"
 #include "recompiler_fixture.h"
 
 namespace {
 
 constexpr uint32_t kProgram = 0x8C020000;  // above the page-table start rule
 constexpr int kPrograms = 200;
-constexpr uint32_t kMaxSlices = 4000;
+constexpr int kMaxAttempts = 3000;
+constexpr uint32_t kMaxSteps = 8000000;
 constexpr uint32_t kMaxFrames = 400;
 constexpr uint16_t kSleep = 0x001B;
 constexpr uint16_t kBtSkip = 0x8900;  // bt over the next instruction
@@ -45,7 +61,8 @@ const char* const kHandlerNames[] = {
 bool Excluded(const InstructionForm& form) {
   const std::string name = kHandlerNames[form.uSlot];
   if (form.uFlags & (E_FORM_DELAYED | E_FORM_ENDS_BLOCK)) return true;
-  for (const char* part : {"Ldc_R_Gbr", "LdcL_AtRInc_Gbr", "Mac", "Pref", "Ldtlb", "Bt", "Bf", "Sr"})
+  for (const char* part : {"Ldc_R_Gbr", "LdcL_AtRInc_Gbr", "OpMacL_", "OpMacW_", "Ldtlb", "Bt", "Bf",
+                           "Ldc_R_Sr", "LdcL_AtRInc_Sr"})
     if (name.find(part) != std::string::npos) return true;
   return false;
 }
@@ -68,6 +85,83 @@ const FormField* AddressField(const InstructionForm& form) {
   const bool source = at == first;
   if (!source || form.m.uMask == 0) return &form.n;
   return &form.m;
+}
+
+// Zeros, infinities, NaNs, denormals, and small integers and halves, whose
+// sums and products stay exact in single precision.
+uint32_t RandomFloat(std::mt19937& random) {
+  static constexpr uint32_t kSpecials[] = {0x00000000, 0x80000000, 0x7F800000, 0xFF800000, 0x7FC00000,
+                                           0xFFC12345, 0x00000001, 0x807FFFFF, 0x3F800000, 0x4F000000};
+  if (random() % 4 == 0) return kSpecials[random() % std::size(kSpecials)];
+  return std::bit_cast<uint32_t>(static_cast<float>(static_cast<int>(random() % 33) - 16) / 2.0f);
+}
+
+float F(uint32_t bits) { return std::bit_cast<float>(bits); }
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+bool IsNan(uint32_t bits) { return (bits & 0x7F800000) == 0x7F800000 && (bits & 0x7FFFFF) != 0; }
+// The interpreter's rounding of a double to single (by the guest's word).
+uint32_t Single(double value) { return Bits(static_cast<float>(value)); }
+
+// Whether the instruction about to run (at the interpreter's PC) is one
+// whose result each engine forms its own way, for these operands.
+bool KeptPerEngine(Sh4Cpu& c) {
+  const uint32_t opcode = ReadGuestWord(c.PC);
+  const InstructionForm* form = c.GetInstructionForm(opcode);
+  if (form == nullptr) return false;
+  const uint32_t n = form->n.Get(opcode);
+  const uint32_t m = form->m.Get(opcode);
+  const bool single = !(c.FPSCR & kFpscrPr);
+  host::LoadSseControl(c.uMxcsr);
+  bool kept = false;
+  switch (form->uSlot) {
+    case 192: {  // FTRC
+      const float value = F(c.FR[m]);
+      kept = single && (IsNan(c.FR[m]) || value >= 2147483648.0f || value < -2147483648.0f);
+      break;
+    }
+    case 185:  // FDIV
+      kept = single && F(c.FR[m]) == 0.0f;
+      break;
+    case 187: {  // FMAC
+      const float product = F(c.FR[0]) * F(c.FR[m]);
+      const uint32_t stepwise = Bits(product + F(c.FR[n]));
+      kept = stepwise != Single(double{F(c.FR[0])} * double{F(c.FR[m])} + double{F(c.FR[n])});
+      break;
+    }
+    case 203: {  // FIPR
+      float p[4];
+      double q[4];
+      for (int i = 0; i < 4; ++i) {
+        p[i] = F(c.FR[4 * n + i]) * F(c.FR[4 * m + i]);
+        q[i] = double{F(c.FR[4 * n + i])} * double{F(c.FR[4 * m + i])};
+      }
+      const float even = p[0] + p[2];
+      const float odd = p[1] + p[3];
+      kept = Bits(even + odd) != Single(((q[2] + q[1]) + q[0]) + q[3]);
+      break;
+    }
+    case 204: {  // FTRV
+      const uint32_t* v = &c.FR[4 * n];
+      for (int r = 0; r < 4; ++r) {
+        const float a0 = F(c.XF[r]) * F(v[0]), a1 = F(c.XF[4 + r]) * F(v[1]);
+        const float a2 = F(c.XF[8 + r]) * F(v[2]), a3 = F(c.XF[12 + r]) * F(v[3]);
+        const float left = a0 + a1;
+        const float right = a2 + a3;
+        double sum = double{F(c.XF[12 + r])} * double{F(v[3])};
+        for (int k = 2; k >= 0; --k) sum += double{F(c.XF[4 * k + r])} * double{F(v[k])};
+        kept |= Bits(left + right) != Single(sum);
+      }
+      break;
+    }
+    case 208: {  // FSRRA
+      const float root = std::sqrt(F(c.FR[n]));
+      kept = Bits(1.0f / root) != Single(1.0 / std::sqrt(double{F(c.FR[n])}));
+      break;
+    }
+    default: break;
+  }
+  host::LoadSseControl(host::kHostMxcsr);
+  return kept;
 }
 
 struct Program {
@@ -105,14 +199,42 @@ class RandomLoopTest : public RecompilerTest {
     }
   }
 
+  // An SR load keeping MD, BL clear and IMASK 15, with RB and T random:
+  // through R0 (LDC) or through memory at R8 (LDC.L, R8 comes back).
+  static std::vector<uint16_t> SrLoad(std::mt19937& random) {
+    const uint16_t high = (random() & 1) ? 0x60 : 0x40;  // MD, MD | RB
+    std::vector<uint16_t> code = {static_cast<uint16_t>(kMovImmR0 | high), 0x4028, 0x4018,  // shll16, shll8
+                                  static_cast<uint16_t>(0xCBF0 | (random() & 1))};         // or #0xF0|T
+    if (random() & 1) {
+      code.push_back(0x400E);  // ldc r0,sr
+    } else {
+      code.push_back(0x2806);  // mov.l r0,@-r8
+      code.push_back(0x4807);  // ldc.l @r8+,sr
+    }
+    return code;
+  }
+
+  // The program's FPU mode: FPSCR through R1 (PR, SZ, FR, DN from a byte
+  // moved to bits 16-23; RM 0 or 1), then perhaps FSCHG and FRCHG.
+  static std::vector<uint16_t> FpuMode(std::mt19937& random) {
+    const uint16_t bits = static_cast<uint16_t>((random() & 0x38) | 0x04);  // PR SZ FR, DN
+    std::vector<uint16_t> code = {static_cast<uint16_t>(0xE100 | bits), 0x4128,  // mov #bits,r1; shll16 r1
+                                  static_cast<uint16_t>(0x7100 | (random() & 1)), 0x416A};  // add #rm; lds r1,fpscr
+    if (random() & 1) code.push_back(0xF3FD);  // fschg
+    if (random() & 1) code.push_back(0xFBFD);  // frchg
+    return code;
+  }
+
   Program MakeProgram(std::mt19937& random) {
     Program p;
     p.loops = 1 + random() % 40;
+    for (uint16_t opcode : FpuMode(random)) p.code.push_back(opcode);
     const auto add = [&](int count, bool skips) {
       for (int k = 0; k < count; ++k) {
         const bool skip = skips && random() % 6 == 0;
         if (skip) p.code.push_back(random() & 1 ? kBtSkip : kBfSkip);
-        for (uint16_t opcode : RandomInstruction(random, skip)) p.code.push_back(opcode);
+        const bool sr = !skip && random() % 24 == 0;
+        for (uint16_t opcode : sr ? SrLoad(random) : RandomInstruction(random, skip)) p.code.push_back(opcode);
       }
     };
     add(static_cast<int>(random() % 6), false);
@@ -125,6 +247,10 @@ class RandomLoopTest : public RecompilerTest {
     p.code.push_back(static_cast<uint16_t>((delayed ? 0x8F00 : 0x8B00) | (disp & 0xFF)));
     if (delayed) p.code.push_back(RandomInstruction(random, true)[0]);
     add(static_cast<int>(random() % 4), false);
+    if (random() & 1) {
+      for (uint16_t opcode : FpuMode(random)) p.code.push_back(opcode);
+      add(static_cast<int>(random() % 3), false);
+    }
     p.code.push_back(kSleep);
     return p;
   }
@@ -137,8 +263,8 @@ class RandomLoopTest : public RecompilerTest {
     Sh4Cpu& c = cpu();
     for (uint32_t& r : c.R) r = random();
     for (uint32_t& r : c.R_BANK) r = random();
-    for (uint32_t& r : c.FR) r = random() & 0x7F7FFFFF;
-    for (uint32_t& r : c.XF) r = random() & 0x7F7FFFFF;
+    for (uint32_t& r : c.FR) r = RandomFloat(random);
+    for (uint32_t& r : c.XF) r = RandomFloat(random);
     c.R[kLoopCounter] = p.loops;
     for (uint32_t r = kFirstPointer; r < kFirstPointer + kPointerCount; ++r)
       c.R[r] = kScratch + kScratchSize / 4 + (random() % (kScratchSize / 2) & ~3u);
@@ -188,16 +314,26 @@ std::string Listing(const Program& p) {
 
 TEST_F(RandomLoopTest, RecompiledProgramsEndAsInterpretedOnes) {
   std::mt19937 random(0x5EED1217);
-  for (int n = 0; n < kPrograms; ++n) {
+  int compared = 0;
+  for (int attempt = 0; attempt < kMaxAttempts && compared < kPrograms; ++attempt) {
     const Program program = MakeProgram(random);
     const uint32_t seed = random();
-    SCOPED_TRACE("program " + std::to_string(n) + ": " + Listing(program));
+    SCOPED_TRACE("program " + std::to_string(attempt) + ": " + Listing(program));
 
     RebuildMachine();
     Start(program, seed);
-    for (uint32_t slice = 0; slice < kMaxSlices && !cpu().bSleeping; ++slice)
-      ASSERT_EQ(cpu().RunSlice(), kSh4StatusOk) << std::hex << "at PC " << cpu().PC;
+    bool dropped = false;
+    for (uint32_t step = 0; step < kMaxSteps && !cpu().bSleeping && !dropped; ++step) {
+      dropped = KeptPerEngine(cpu());
+      if (dropped) break;
+      host::LoadSseControl(cpu().uMxcsr);
+      const uint32_t status = cpu().DebugStep();
+      host::LoadSseControl(host::kHostMxcsr);
+      ASSERT_EQ(status, kSh4StatusOk) << std::hex << "at PC " << cpu().PC;
+    }
+    if (dropped) continue;
     ASSERT_TRUE(cpu().bSleeping) << "the interpreter did not reach SLEEP";
+    ++compared;
     const auto interpreted = State();
 
     RebuildMachine();
@@ -209,6 +345,7 @@ TEST_F(RandomLoopTest, RecompiledProgramsEndAsInterpretedOnes) {
     for (size_t k = 0; k < interpreted.size(); ++k)
       ASSERT_EQ(interpreted[k].second, recompiled[k].second) << interpreted[k].first;
   }
+  EXPECT_EQ(compared, kPrograms) << "too many programs dropped";
 }
 
 }  // namespace

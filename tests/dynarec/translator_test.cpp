@@ -1,10 +1,12 @@
-// The move, load, store and integer translators against the interpreter's
-// handlers: random opcodes of every translated form, random operands mixed
+// The move, load, store, integer and system-register translators against
+// the interpreter's handlers: random opcodes of every translated form,
+// random operands mixed
 // with the edge values, each operand in a host register (dirty or clean)
 // or in the CPU object, and every memory form on each path (direct RAM in a
 // specialised block, RAM through the page tables, a host page, a recording
-// handler area). Both must leave the same registers, T, MACH, MACL, memory,
-// and handler calls in the same order.
+// handler area). Both must leave the same registers (both banks), T, the
+// control registers, memory, and handler and store-queue calls in the same
+// order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +45,9 @@ const Area kAreas[] = {
 
 struct State {
   std::array<uint32_t, 16> r{};
+  std::array<uint32_t, 8> bank{};
   uint32_t t = 0, mach = 0, macl = 0, gbr = 0;
+  uint32_t sr = 0, vbr = 0, ssr = 0, spc = 0, sgr = 0, dbr = 0, pr = 0;
   std::vector<uint8_t> ram, page, code;
   std::vector<HandlerAccess> log;
   friend bool operator==(const State&, const State&) = default;
@@ -56,16 +60,33 @@ std::string Describe(const State& s) {
     std::snprintf(part, sizeof part, "R%d=%08x ", k, s.r[k]);
     text += part;
   }
-  std::snprintf(part, sizeof part, "T=%u MACH=%08x MACL=%08x calls=%zu", s.t, s.mach, s.macl, s.log.size());
+  for (int k = 0; k < 8; ++k) {
+    std::snprintf(part, sizeof part, "B%d=%08x ", k, s.bank[k]);
+    text += part;
+  }
+  std::snprintf(part, sizeof part, "T=%u SR=%08x MACH=%08x MACL=%08x calls=%zu", s.t, s.sr, s.mach, s.macl,
+                s.log.size());
   return text + part;
+}
+
+// Store-queue flushes go into the handler log, marked by size 0.
+void RecordFlush(uint32_t address) {
+  JitMachine::Log().push_back({address, 0, 0, true,
+                               (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & 15) == 0});
 }
 
 class TranslatorTest : public JitMachine {
  protected:
   void SetUp() override {
     JitMachine::SetUp();
-    for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators()})
+    for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators(),
+                              translate::SystemTranslators()})
       for (const translate::TranslatorSlot& slot : table) dynarec.CompileTable[slot.uSlot] = slot.translator;
+    g_Sh4Links.FlushStoreQueue = RecordFlush;
+  }
+  void TearDown() override {
+    g_Sh4Links = DefaultSh4Links();
+    JitMachine::TearDown();
   }
 
   uint8_t* Ram(uint32_t address) { return ram + (address & 0xFFFFFF); }
@@ -74,10 +95,18 @@ class TranslatorTest : public JitMachine {
   State Capture() {
     State s;
     std::memcpy(s.r.data(), cpu->R, sizeof cpu->R);
+    std::memcpy(s.bank.data(), cpu->R_BANK, sizeof cpu->R_BANK);
     s.t = cpu->uT;
     s.mach = cpu->MACH;
     s.macl = cpu->MACL;
     s.gbr = cpu->GBR;
+    s.sr = cpu->SR & ~kSrT;
+    s.vbr = cpu->VBR;
+    s.ssr = cpu->SSR;
+    s.spc = cpu->SPC;
+    s.sgr = cpu->SGR;
+    s.dbr = cpu->DBR;
+    s.pr = cpu->PR;
     s.ram.assign(Ram(kAreas[0].base) - kDataSize / 2, Ram(kAreas[0].base) + kDataSize / 2);
     s.page.assign(Page(kAreas[2].base) - kDataSize / 2, Page(kAreas[2].base) + kDataSize / 2);
     s.code.assign(Ram(kCodeAddress), Ram(kCodeAddress) + kCodeSize);
@@ -87,10 +116,19 @@ class TranslatorTest : public JitMachine {
 
   void Restore(const State& s) {
     std::memcpy(cpu->R, s.r.data(), sizeof cpu->R);
+    std::memcpy(cpu->R_BANK, s.bank.data(), sizeof cpu->R_BANK);
     cpu->uT = s.t;
     cpu->MACH = s.mach;
     cpu->MACL = s.macl;
     cpu->GBR = s.gbr;
+    cpu->SR = s.sr;
+    cpu->uGprBank = (s.sr & kSrMd) && (s.sr & kSrRb) ? 1 : 0;
+    cpu->VBR = s.vbr;
+    cpu->SSR = s.ssr;
+    cpu->SPC = s.spc;
+    cpu->SGR = s.sgr;
+    cpu->DBR = s.dbr;
+    cpu->PR = s.pr;
     std::memcpy(Ram(kAreas[0].base) - kDataSize / 2, s.ram.data(), s.ram.size());
     std::memcpy(Page(kAreas[2].base) - kDataSize / 2, s.page.data(), s.page.size());
     std::memcpy(Ram(kCodeAddress), s.code.data(), s.code.size());
@@ -146,12 +184,20 @@ uint32_t AccessSize(uint32_t slot) {
   return 0;
 }
 
+// LDC.L and LDS.L @Rm+ (address in m), STC.L and STS.L @-Rn (in n).
+bool PopsControl(uint32_t slot) { return (slot >= 123 && slot <= 129) || (slot >= 133 && slot <= 135); }
+bool PushesControl(uint32_t slot) { return (slot >= 155 && slot <= 162) || (slot >= 166 && slot <= 168); }
+
+// PREF addresses: both ends of the store queues, just outside them, RAM.
+constexpr uint32_t kPrefAddresses[] = {0xE3FFFFFC, 0xE0000000, 0xE4000000, 0xDFFFFFFF, 0x8C020000, 0xE2000040};
+
 TEST_F(TranslatorTest, EveryFormAgreesWithItsHandler) {
   std::mt19937 random(0x25);
   std::vector<uint32_t> slots;
-  for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators()})
+  for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators(),
+                            translate::SystemTranslators()})
     for (const translate::TranslatorSlot& slot : table) slots.push_back(slot.uSlot);
-  ASSERT_EQ(slots.size(), 80u);
+  ASSERT_EQ(slots.size(), 80u + 48u);
 
   for (uint32_t slot : slots) {
     const InstructionForm& form = g_aInstructionForms[slot];
@@ -172,6 +218,10 @@ TEST_F(TranslatorTest, EveryFormAgreesWithItsHandler) {
       initial.mach = random();
       initial.macl = random();
       initial.gbr = random();
+      initial.sr = static_cast<uint32_t>(random()) & ~kSrT;
+      for (uint32_t& r : initial.bank) r = RandomValue(random);
+      for (uint32_t* r : {&initial.vbr, &initial.ssr, &initial.spc, &initial.sgr, &initial.dbr, &initial.pr})
+        *r = RandomValue(random);
       initial.ram.resize(kDataSize);
       initial.page.resize(kDataSize);
       initial.code.resize(kCodeSize);
@@ -192,6 +242,11 @@ TEST_F(TranslatorTest, EveryFormAgreesWithItsHandler) {
         if (!gbr) initial.r[baseReg] = base;
         if (indexed && baseReg == 0) initial.r[0] = base / 2;  // @(R0,R0)
       }
+      if (PopsControl(slot)) initial.r[m] = area.base - 0x20;
+      if (PushesControl(slot)) initial.r[n] = area.base - 0x20;
+      if (slot == 142) initial.r[n] = kPrefAddresses[round % std::size(kPrefAddresses)];
+      // An SR load now and then switches the bank with MD and RB both set.
+      if (slot == 116 && round % 2) initial.r[m] |= kSrMd | kSrRb;
 
       // R0, Rn, Rm and two others; each held or not.
       std::vector<int> candidates = {0, static_cast<int>(n), static_cast<int>(m),
@@ -203,9 +258,10 @@ TEST_F(TranslatorTest, EveryFormAgreesWithItsHandler) {
         held.push_back(r);
         dirty.push_back(random() & 1);
       }
-      const BlockType type = memory ? area.type : static_cast<BlockType>(random() % 3);
+      const bool system = PopsControl(slot) || PushesControl(slot);
+      const BlockType type = memory || system ? area.type : static_cast<BlockType>(random() % 3);
       SCOPED_TRACE("slot " + std::to_string(slot) + " opcode " + std::to_string(opcode) + " round " +
-                   std::to_string(round) + " (" + (memory ? area.name : "no memory") + ")");
+                   std::to_string(round) + " (" + (memory || system ? area.name : "no memory") + ")");
       Compare(opcode, initial, held, dirty, type);
       if (HasFailure()) return;
     }
