@@ -1,10 +1,12 @@
 // sh4bench: fixed pieces of SH-4 guest work (sh4bench_kernels.inc: an
-// integer loop, a memory copy and a floating-point kernel), each run on its
+// integer loop, a memory copy, a floating-point kernel and a vertex
+// transform), each run on its
 // own by the interpreter's slices and by the recompiler's frames on fresh
 // machines. Prints per kernel emulated SH-4 instructions per host second
 // for each engine and their ratio; when qemu-sh4 is installed, also its
 // rate on the same kernels (a Linux user-mode build of them, start-up
-// subtracted, best of three runs). The last line is the recompiler's speed
+// subtracted, best of three runs; not the vertex transform, whose FSRRA,
+// FTRV and FIPR qemu 7.2 does not run in single precision). The last line is the recompiler's speed
 // over the interpreter's on the whole work.
 //
 //   sh4bench [program.bin]
@@ -38,13 +40,15 @@ struct Kernel {
   const char* name;
   uint32_t index;  // in bench_kernels
   uint32_t rounds;
+  bool qemu;  // qemu-sh4 runs it
 };
 
 // The qemu build runs its kernels for the same rounds (ROUNDS there).
 constexpr Kernel kKernels[] = {
-    {"integer loop", 0, 4000},
-    {"memory copy", 1, 4000},
-    {"FPU kernel", 2, 4000},
+    {"integer loop", 0, 4000, true},
+    {"memory copy", 1, 4000, true},
+    {"FPU kernel", 2, 4000, true},
+    {"vertex transform", 3, 1000, false},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -195,7 +199,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %llu SH-4 instructions\n", kernel.name, static_cast<unsigned long long>(instructions));
     std::printf("  interpreter: %.1f million/s, recompiler: %.1f million/s, recompiler/interpreter: %.2f\n",
                 interpreterRate / 1e6, recompilerRate / 1e6, recompilerRate / interpreterRate);
-    if (qemu) {
+    if (qemu && kernel.qemu) {
       const std::string number = std::to_string(kernel.index);
       const double full = TimeQemu(number, false);
       const double startUp = TimeQemu(number, true);

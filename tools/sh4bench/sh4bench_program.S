@@ -6,6 +6,9 @@
         .equ    bench_source, 0x8C100000
         .equ    bench_dest, 0x8C200000
         .equ    bench_fdata, 0x8C300000
+        .equ    bench_vdata, 0x8C310000
+        .equ    bench_vout, 0x8C320000
+        .equ    bench_matrix, 0x8C330000
 
         .text
         .global _start

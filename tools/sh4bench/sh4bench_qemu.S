@@ -3,7 +3,9 @@
 !   qemu-sh4 sh4bench_qemu.elf K [zero]
 !
 ! runs kernel K (one digit) for its rounds, or for none when a second
-! argument is given (the start-up cost), and exits with status 0.
+! argument is given (the start-up cost), and exits with status 0. The
+! vertex transform (kernel 3) is assembled but not run: qemu 7.2 has no
+! FSRRA and traps FTRV and FIPR in single precision.
 
         .equ    ROUNDS, 4000
         .equ    NR_EXIT, 1
@@ -42,3 +44,7 @@ _start:
 bench_source:   .space 4096
 bench_dest:     .space 4096
 bench_fdata:    .space 1024
+        .balign 16
+bench_vdata:    .space 4096
+bench_vout:     .space 4096
+bench_matrix:   .space 64
