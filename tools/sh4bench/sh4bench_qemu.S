@@ -41,8 +41,8 @@ _start:
 
         .bss
         .balign 4
-bench_source:   .space 4096
-bench_dest:     .space 4096
+bench_source:   .space 16384
+bench_dest:     .space 16384
 bench_fdata:    .space 1024
         .balign 16
 bench_vdata:    .space 4096
