@@ -82,6 +82,14 @@ class QemuDiffTest : public RecompilerTest, public ::testing::WithParamInterface
     return o;
   }
 
+  // The type of the block published for a guest address.
+  uint32_t TypeOfBlockAt(uint32_t address) {
+    const uint32_t entry = dynarec().ReadLookupSlot(address);
+    if (entry == 0) return ~0u;
+    const BlockHeader* header = reinterpret_cast<const BlockHeader*>(entry - sizeof(BlockHeader));
+    return reinterpret_cast<const BlockRecord*>(static_cast<uintptr_t>(header->uRecord))->eType;
+  }
+
   Program program_;
 };
 
@@ -103,6 +111,7 @@ TEST_P(QemuDiffTest, RecompilerMatchesQemu) {
   }
 
   uint32_t failed = 0;
+  uint32_t direct = 0;
   for (uint32_t index = 0; index < cases.size(); ++index) {
     for (int run = 0; run < kRuns; ++run) {
       Start(cases[index], at[index]);
@@ -120,8 +129,12 @@ TEST_P(QemuDiffTest, RecompilerMatchesQemu) {
       }
       break;
     }
+    direct += TypeOfBlockAt(at[index]) == E_BLOCK_SYSTEM_MEM_ACCESS ? 1 : 0;
   }
   EXPECT_EQ(failed, 0u) << "of " << cases.size() << " cases";
+  // The bodies reach only RAM: after their counted runs, each block starting
+  // at a body runs in its direct-RAM form.
+  EXPECT_EQ(direct, cases.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, QemuDiffTest, ::testing::Values("diff_integer", "diff_system", "diff_fpu"));
