@@ -7,6 +7,7 @@
 #include "frontend/main_window.h"
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
+#include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "host/fault_handler.h"
 #include "host/message_box.h"
 
@@ -27,6 +28,7 @@ int VelorundMain(int argc, char** argv) {
     return Fatal("Velorund's command line is longer than 2047 characters");
   if (!(DetectCpuFeatures() & kCpuFeatureSse)) return Fatal("your cpu doesn't support SSE");
   host::InstallFaultHandler(ResolveWriteFault);
+  BindTileRenderer();  // the window title asks the renderer
 
   if (!CreateMainWindow()) return 0;
   void* window = host::NativeWindowHandle(g_hMainWnd);
