@@ -80,6 +80,7 @@ void JitMachine::SetUp() {
 }
 
 void JitMachine::TearDown() {
+  g_Sh4Links = DefaultSh4Links();  // whatever link the test replaced
   g_pRam = savedRam_;
   host::LowFree(ram);
   CodeFixture::TearDown();

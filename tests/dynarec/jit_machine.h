@@ -7,7 +7,8 @@
 // A test builds one function: Begin() saves the registers the allocators
 // hand out and puts each placed guest register's value in its host register,
 // the test emits the code under test, End() stores every placed register to
-// the CPU and returns; Run() calls it.
+// the CPU and returns; Run() calls it. The SH-4 links are the defaults
+// again after each test.
 #pragma once
 
 #include <array>

@@ -35,10 +35,6 @@ class SystemTranslatorTest : public JitMachine {
     g_Sh4Links.FlushStoreQueue = RecordFlush;
     Flushes().clear();
   }
-  void TearDown() override {
-    g_Sh4Links = DefaultSh4Links();
-    JitMachine::TearDown();
-  }
 
   static std::string Cell(const void* address) {
     char text[48];

@@ -73,10 +73,6 @@ class TranslatorTest : public JitMachine {
         {translate::TransferTranslators(), translate::ArithmeticTranslators(), translate::SystemTranslators()});
     g_Sh4Links.FlushStoreQueue = RecordFlush;
   }
-  void TearDown() override {
-    g_Sh4Links = DefaultSh4Links();
-    JitMachine::TearDown();
-  }
 
   uint8_t* Ram(uint32_t address) { return ram + (address & 0xFFFFFF); }
   uint8_t* Page(uint32_t address) { return hostPage + (address & 0xFFFF); }
