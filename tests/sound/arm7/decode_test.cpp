@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -61,12 +60,21 @@ bool KindOfMnemonic(const std::string& mnemonic, Kind& kind) {
     kind = it->second;
     return true;
   }
-  static const std::regex kData("(and|eor|sub|rsb|add|adc|sbc|rsc|tst|teq|cmp|cmn|orr|mov|bic|mvn|lsl|lsr|asr|ror|rrx)s?");
-  static const std::regex kBlock("(ldm|stm)(ia|ib|da|db)?|push|pop");
-  if (std::regex_match(mnemonic, kData)) kind = Kind::kData;
-  else if (std::regex_match(mnemonic, kBlock)) kind = Kind::kBlock;
-  else return false;
-  return true;
+  static const char* const kData[] = {"and", "eor", "sub", "rsb", "add", "adc", "sbc", "rsc", "tst", "teq", "cmp",
+                                      "cmn", "orr", "mov", "bic", "mvn", "lsl", "lsr", "asr", "ror", "rrx"};
+  static const char* const kBlock[] = {"ldm", "stm", "ldmia", "ldmib", "ldmda", "ldmdb", "stmia", "stmib",
+                                       "stmda", "stmdb", "push", "pop"};
+  for (const char* name : kData)
+    if (mnemonic == name || mnemonic == std::string(name) + "s") {
+      kind = Kind::kData;
+      return true;
+    }
+  for (const char* name : kBlock)
+    if (mnemonic == name) {
+      kind = Kind::kBlock;
+      return true;
+    }
+  return false;
 }
 
 // A word of the index with register fields objdump accepts for the class
@@ -111,15 +119,16 @@ TEST(Arm7Decode, EveryIndexFallsInTheClassBinutilsGivesIt) {
       RunProcess({"/usr/bin/timeout", "60", ARM_OBJDUMP, "-D", "-b", "binary", "-m", "armv4t", bin.string()});
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
-  const std::regex line(R"(\s*([0-9a-f]+):\s+([0-9a-f]{8})\s+(.*))");
+  // Lines of the form "  address:\tword \tmnemonic operands".
   std::istringstream text(result.out);
   std::string row;
   uint32_t seen = 0, exceptions = 0, mismatches = 0;
   while (std::getline(text, row)) {
-    std::smatch match;
-    if (!std::regex_match(row, match, line)) continue;
-    const uint32_t index = std::stoul(match[1].str(), nullptr, 16) / 4;
-    const std::string rest = match[3].str();
+    unsigned address = 0, word = 0;
+    int consumed = 0;
+    if (std::sscanf(row.c_str(), " %x: %8x %n", &address, &word, &consumed) != 2 || consumed == 0) continue;
+    const uint32_t index = address / 4;
+    const std::string rest = row.substr(static_cast<size_t>(consumed));
     std::string mnemonic = rest.find("UNDEFINED") != std::string::npos ? "undefined" : rest.substr(0, rest.find_first_of(" \t"));
     if (mnemonic == "hlt") mnemonic = "undefined";  // a later architecture's breakpoint; none on ARMv4
     ++seen;
@@ -132,7 +141,7 @@ TEST(Arm7Decode, EveryIndexFallsInTheClassBinutilsGivesIt) {
       continue;
     }
     if (++mismatches <= 20)
-      ADD_FAILURE() << "index 0x" << std::hex << index << " (" << match[2].str() << "): objdump \"" << rest << "\"";
+      ADD_FAILURE() << std::hex << "index 0x" << index << " (" << word << "): objdump \"" << rest << "\"";
   }
   EXPECT_EQ(seen, 4096u);
   EXPECT_EQ(mismatches, 0u);
