@@ -43,7 +43,7 @@ constexpr uint32_t kThumbBit = 0x20;
 constexpr uint32_t kFlagBits = 0xF0000000;
 constexpr uint32_t kCpsr = 16;
 
-const char* const kPrograms[] = {"arm_diff_arm"};
+const char* const kPrograms[] = {"arm_diff_arm", "arm_diff_thumb"};
 
 struct Image {
   std::vector<uint8_t> bytes;

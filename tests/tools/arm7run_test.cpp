@@ -20,8 +20,11 @@ namespace {
 
 using nlohmann::json;
 
-constexpr uint32_t kCode = 0x100;
+constexpr uint32_t kCode = 0x8000;
 constexpr uint32_t kSystem = 0x1F;
+constexpr uint32_t kThumb = 0x20;
+constexpr uint32_t kFlagN = 0x80000000;
+constexpr uint32_t kFlagZ = 0x40000000;
 
 std::string HexWords(const std::vector<uint32_t>& words) {
   std::string hex;
@@ -44,17 +47,30 @@ json Registers(const std::map<int, uint32_t>& r, uint32_t pc, uint32_t cpsr) {
 
 struct Case {
   std::string name;
-  std::vector<uint32_t> code;  // ARM words at kCode
+  std::vector<uint32_t> code;  // ARM words at kCode, or Thumb halfwords
   std::map<int, uint32_t> r;
   uint32_t steps;
   std::function<void(const json& result)> check;
   json memory = json::array();
+  bool thumb = false;
+  uint32_t flags = 0;  // NZCV in bits 28-31
 };
+
+std::string HexHalves(const std::vector<uint32_t>& halves) {
+  std::string hex;
+  char text[16];
+  for (uint32_t half : halves) {
+    std::snprintf(text, sizeof text, "%02x%02x", half & 0xFF, (half >> 8) & 0xFF);
+    hex += text;
+  }
+  return hex;
+}
 
 json ToJson(const Case& c) {
   json memory = c.memory;
-  memory.push_back(json::array({kCode, HexWords(c.code)}));
-  return {{"name", c.name}, {"initial", Registers(c.r, kCode, kSystem)}, {"memory", memory}, {"steps", c.steps}};
+  memory.push_back(json::array({kCode, c.thumb ? HexHalves(c.code) : HexWords(c.code)}));
+  const uint32_t cpsr = kSystem | c.flags | (c.thumb ? kThumb : 0);
+  return {{"name", c.name}, {"initial", Registers(c.r, kCode, cpsr)}, {"memory", memory}, {"steps", c.steps}};
 }
 
 ProcessResult RunArm7run(const std::string& text) {
@@ -194,6 +210,172 @@ TEST(Arm7run, ArmStateCharges) {
     const uint32_t expected = c.cycles;
     cases.push_back({c.name, {c.word}, c.r, 1, [expected](const json& r) { EXPECT_EQ(Cycles(r), expected); }});
   }
+  RunCases(cases);
+}
+
+uint32_t Cpsr(const json& result) { return result.at("final").at("CPSR"); }
+
+// Thumb charges in sound RAM: one instruction per row of the charge table,
+// with what its handler adds.
+TEST(Arm7run, ThumbStateCharges) {
+  struct Charge {
+    const char* name;
+    uint32_t half;
+    uint32_t cycles;
+    std::map<int, uint32_t> r;
+    uint32_t flags;
+  };
+  const Charge charges[] = {
+      {"lsl #1", 0x0048, 1, {}, 0},
+      {"lsl by register: + 1", 0x4088, 2, {}, 0},
+      {"mul, Rs 7", 0x4348, 2, {{1, 7}}, 0},
+      {"mul, Rs 0x100", 0x4348, 3, {{1, 0x100}}, 0},
+      {"mul, Rs 0x10000", 0x4348, 4, {{1, 0x10000}}, 0},
+      {"mul, Rs 0x1000000", 0x4348, 5, {{1, 0x1000000}}, 0},
+      {"mul, Rs -2", 0x4348, 2, {{1, 0xFFFFFFFE}}, 0},
+      {"add r8, r1", 0x4488, 1, {}, 0},
+      {"add pc, r1", 0x448F, 2, {{1, 0x40}}, 0},
+      {"bx", 0x4700, 3, {{0, 0x201}}, 0},
+      {"ldr pc-relative", 0x4800, 4, {}, 0},
+      {"str register offset", 0x5088, 3, {{1, 0x400}}, 0},
+      {"ldrsb register offset", 0x5688, 4, {{1, 0x400}}, 0},
+      {"ldr register offset", 0x5888, 4, {{1, 0x400}}, 0},
+      {"str immediate", 0x6008, 3, {{1, 0x400}}, 0},
+      {"ldr immediate", 0x6808, 4, {{1, 0x400}}, 0},
+      {"strb immediate", 0x7008, 3, {{1, 0x400}}, 0},
+      {"ldrb immediate", 0x7808, 4, {{1, 0x400}}, 0},
+      {"strh immediate", 0x8008, 3, {{1, 0x400}}, 0},
+      {"ldrh immediate", 0x8808, 4, {{1, 0x400}}, 0},
+      {"str sp-relative", 0x9000, 3, {{13, 0x400}}, 0},
+      {"ldr sp-relative", 0x9800, 4, {{13, 0x400}}, 0},
+      {"add r0, pc", 0xA000, 3, {}, 0},
+      {"add r0, sp", 0xA800, 3, {}, 0},
+      {"add sp", 0xB001, 1, {}, 0},
+      {"push {r0}", 0xB401, 4, {{13, 0x400}}, 0},
+      {"push {r0, lr}", 0xB501, 6, {{13, 0x400}}, 0},
+      {"pop {r0}", 0xBC01, 5, {{13, 0x400}}, 0},
+      {"pop {pc}", 0xBD00, 5, {{13, 0x400}}, 0},
+      {"stmia r1!, {r0}", 0xC101, 4, {{1, 0x400}}, 0},
+      {"ldmia r1!, {r0}", 0xC901, 5, {{1, 0x400}}, 0},
+      {"beq not taken", 0xD004, 1, {}, 0},
+      {"beq taken", 0xD004, 3, {}, kFlagZ},
+      {"swi", 0xDF00, 3, {}, 0},
+      {"b", 0xE004, 3, {}, 0},
+      {"bl, first half", 0xF000, 2, {}, 0},
+      {"bl, second half", 0xF800, 2, {}, 0},
+      {"undefined 0xB1", 0xB100, 1, {}, 0},
+      {"undefined 0xDE", 0xDE00, 1, {}, 0},
+      {"undefined 0xE8", 0xE800, 3, {}, 0},
+  };
+  std::vector<Case> cases;
+  for (const Charge& c : charges) {
+    const uint32_t expected = c.cycles;
+    Case run{c.name, {c.half}, c.r, 1, [expected](const json& r) { EXPECT_EQ(Cycles(r), expected); }};
+    run.thumb = true;
+    run.flags = c.flags;
+    cases.push_back(run);
+  }
+  RunCases(cases);
+}
+
+Case Thumb(std::string name, std::vector<uint32_t> halves, std::map<int, uint32_t> r, uint32_t steps,
+           std::function<void(const json&)> check, json memory = json::array(), uint32_t flags = 0) {
+  Case c{std::move(name), std::move(halves), std::move(r), steps, std::move(check), std::move(memory)};
+  c.thumb = true;
+  c.flags = flags;
+  return c;
+}
+
+TEST(Arm7run, TheInterpretersOwnRulesInThumbState) {
+  std::vector<Case> cases = {
+      Thumb("POP {R0, PC} with SP 0x100", {0xBD01}, {{13, 0x100}}, 1,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 0), 0xAAAAu);
+              EXPECT_EQ(R(r, 15), 0x200u);
+              EXPECT_EQ(R(r, 13), 0x108u);
+              EXPECT_EQ(Cycles(r), 8u);
+              EXPECT_EQ(Cpsr(r) & kThumb, kThumb);
+            },
+            json::array({json::array({0x100, "aaaa000001020000"})})),
+      Thumb("ADD PC, R1 in the high-register form", {0x448F}, {{1, 0x41}}, 1,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 15), (kCode + 4 + 0x41) & ~1u);
+              EXPECT_EQ(Cpsr(r) & kThumb, kThumb);
+            }),
+      Thumb("LDR R0, [SP, #0] with SP 0x00800000 reads sound RAM 0", {0x9800}, {{13, 0x00800000}}, 1,
+            [](const json& r) { EXPECT_EQ(R(r, 0), 0x11223344u); },
+            json::array({json::array({0, "44332211"}), json::array({0x00800000, "88776655"})})),
+      Thumb("an LDR PC-relative reads sound RAM too", {0x4800}, {}, 1,
+            [](const json& r) { EXPECT_EQ(R(r, 0), 0x0C0B0A09u); },
+            json::array({json::array({kCode + 4, "090a0b0c"})})),
+      Thumb("BX to 0x1000 enters ARM state", {0x4700}, {{0, 0x1000}}, 1,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 15), 0x1000u);
+              EXPECT_EQ(Cpsr(r) & kThumb, 0u);
+            }),
+      Thumb("BX to 0x1001 stays in Thumb state", {0x4700}, {{0, 0x1001}}, 1,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 15), 0x1000u);
+              EXPECT_EQ(Cpsr(r) & kThumb, kThumb);
+            }),
+      Thumb("BX R15 enters ARM state at the address + 4, word-aligned", {0x46C0, 0x4778}, {}, 2,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 15), (kCode + 2 + 4) & ~3u);
+              EXPECT_EQ(Cpsr(r) & kThumb, 0u);
+            }),
+      Thumb("BX with H1 set is undefined", {0x4780}, {}, 1,
+            [](const json& r) { EXPECT_EQ(Cpsr(r) & 0x1F, 0x1Bu); }),
+      Thumb("MOV with both registers low copies and keeps N and Z", {0x4611 /* mov r1, r2 */}, {{2, 5}}, 1,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 1), 5u);
+              EXPECT_EQ(Cpsr(r) & (kFlagN | kFlagZ), kFlagN | kFlagZ);
+            },
+            json::array(), kFlagN | kFlagZ),
+      Thumb("ADD with both registers low is undefined", {0x4411}, {{1, 1}, {2, 2}}, 1,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 1), 1u);
+              EXPECT_EQ(Cpsr(r) & 0x3F, 0x1Bu);
+              EXPECT_EQ(r.at("final").at("R_und")[1], kCode + 2);
+            }),
+      Thumb("BL with offsets 0 and 2", {0xF000, 0xF802}, {}, 2,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 15), kCode + 8);
+              EXPECT_EQ(R(r, 14), (kCode + 4) | 1);
+              EXPECT_EQ(Cycles(r), 4u);
+            }),
+      Thumb("SWI from Thumb state", {0xDF00}, {}, 1,
+            [](const json& r) {
+              EXPECT_EQ(Cpsr(r) & 0x3F, 0x13u);
+              EXPECT_EQ(r.at("final").at("R_svc")[1], kCode + 2);
+              EXPECT_EQ(r.at("final").at("SPSR")[1], kSystem | kThumb);
+              EXPECT_EQ(R(r, 15), 0x08u);
+            }),
+      Thumb("MUL keeps C and V", {0x4348}, {{0, 3}, {1, 5}}, 1,
+            [](const json& r) {
+              EXPECT_EQ(R(r, 0), 15u);
+              EXPECT_EQ(Cpsr(r) & 0xF0000000, 0x30000000u);
+            },
+            json::array(), 0x30000000),
+      Thumb("an unaligned LDR reads the bytes unrotated", {0x6808 /* ldr r0, [r1] */}, {{1, 0x1002}}, 1,
+            [](const json& r) { EXPECT_EQ(R(r, 0), 0x55443322u); },
+            json::array({json::array({0x1000, "0011223344556677"})})),
+  };
+  for (uint32_t top : {0xB1u, 0xB2u, 0xB3u, 0xB6u, 0xB7u, 0xB8u, 0xB9u, 0xBAu, 0xBBu, 0xBEu, 0xBFu, 0xDEu,
+                       0xE8u, 0xE9u, 0xEAu, 0xEBu, 0xECu, 0xEDu, 0xEEu, 0xEFu})
+    cases.push_back(Thumb("undefined top byte " + std::to_string(top), {top << 8}, {}, 1, [](const json& r) {
+      EXPECT_EQ(Cpsr(r) & 0x3F, 0x1Bu);
+      EXPECT_EQ(r.at("final").at("R_und")[1], kCode + 2);
+      EXPECT_EQ(r.at("final").at("SPSR")[4], kSystem | kThumb);
+      EXPECT_EQ(R(r, 15), 0x04u);
+    }));
+  // Empty register lists transfer nothing and leave SP or the base alone.
+  for (uint32_t half : {0xB400u, 0xBC00u, 0xC100u, 0xC900u})
+    cases.push_back(Thumb("empty list " + std::to_string(half), {half}, {{1, 0x400}, {13, 0x500}}, 1,
+                          [](const json& r) {
+                            EXPECT_EQ(R(r, 1), 0x400u);
+                            EXPECT_EQ(R(r, 13), 0x500u);
+                            EXPECT_EQ(r.at("writes"), json::array());
+                          }));
   RunCases(cases);
 }
 

@@ -169,9 +169,14 @@ TEST_F(Arm7Core, ExceptionEntriesFromArmAndThumbState) {
         cpu_.RaiseFiq();
         cpu_.Run(1);
         break;
-      // As while the Thumb instruction at 0x1000 executes: R15 = 0x1004.
-      case Trigger::kThumbSwi: regs().R[15] = 0x1004; cpu_.EnterSwi(); break;
-      case Trigger::kThumbUndefined: regs().R[15] = 0x1004; cpu_.EnterUndefined(); break;
+      case Trigger::kThumbSwi:
+        Put16(0x1000, {kThumbSwi});
+        cpu_.Step();
+        break;
+      case Trigger::kThumbUndefined:
+        Put16(0x1000, {0xDE00});
+        cpu_.Step();
+        break;
     }
     EXPECT_EQ(regs().uMode, c.mode);
     EXPECT_EQ(regs().R[14], c.link);
@@ -186,14 +191,16 @@ TEST_F(Arm7Core, ExceptionEntriesFromArmAndThumbState) {
 }
 
 TEST_F(Arm7Core, AnFiqBetweenThumbInstructionsLinksTheNextPlusFour) {
-  regs().CPSR = kArm7ThumbBit | kArm7User;
-  cpu_.SwitchMode(kArm7User, false, true);
-  regs().CPSR = kArm7ThumbBit | kArm7User;
+  regs().CPSR = kArm7ThumbBit | kArm7System;
   cpu_.UnpackCpsr(true);
-  GoTo(0x1002);  // the instruction at 0x1000 has run
-  cpu_.EnterFiq();
+  Put16(0x1000, {0x6808});  // ldr r0, [r1]: 4 cycles
+  GoTo(0x1000);
+  cpu_.RaiseFiq();
+  cpu_.Run(1);
+  EXPECT_EQ(regs().uMode, kArm7Fiq);
   EXPECT_EQ(regs().R[14], 0x1006u);
   EXPECT_EQ(regs().SPSR & kArm7ThumbBit, kArm7ThumbBit);
+  EXPECT_TRUE(regs().bArmState);
 }
 
 TEST_F(Arm7Core, MovsPcLrReturnsIntoThumbStateAndTheSavedMode) {
