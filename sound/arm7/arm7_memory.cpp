@@ -7,11 +7,33 @@
 
 namespace {
 
-// Sizes are 1, 2 or 4 and the range lies inside sound RAM.
+// Sizes are 1, 2 or 4 and the range lies inside sound RAM; each width is
+// its own fixed-size copy, which compiles to one move.
 uint32_t ReadSoundRam(uint32_t address, uint32_t size) {
-  uint32_t value = 0;
-  std::memcpy(&value, g_pSoundRam + address, size);
-  return value;
+  const uint8_t* p = g_pSoundRam + address;
+  if (size == 4) {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+  }
+  if (size == 2) {
+    uint16_t value;
+    std::memcpy(&value, p, 2);
+    return value;
+  }
+  return *p;
+}
+
+void WriteSoundRam(uint32_t address, uint32_t size, uint32_t value) {
+  uint8_t* p = g_pSoundRam + address;
+  if (size == 4) {
+    std::memcpy(p, &value, 4);
+  } else if (size == 2) {
+    const uint16_t half = static_cast<uint16_t>(value);
+    std::memcpy(p, &half, 2);
+  } else {
+    *p = static_cast<uint8_t>(value);
+  }
 }
 
 uint32_t MapRead(uint32_t address, uint32_t size) {
@@ -27,7 +49,7 @@ uint32_t MapRead(uint32_t address, uint32_t size) {
 
 void MapWrite(uint32_t address, uint32_t size, uint32_t value) {
   if (address < kArm7SoundRamSize) {
-    std::memcpy(g_pSoundRam + address, &value, size);
+    WriteSoundRam(address, size, value);
     return;
   }
   const uint32_t offset = address - kArm7AicaBase;
