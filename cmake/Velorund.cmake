@@ -56,7 +56,7 @@ function(velorund_sh4_guest name)
   add_custom_command(
     OUTPUT ${dir}/${name}.bin ${dir}/${name}.elf
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${SH4_AS} -little --isa=sh4 -I ${source_dir} -o ${dir}/${name}.o ${ARG_SOURCE}
+    COMMAND ${SH4_AS} -little --isa=sh4 -I ${source_dir} -I ${dir} -o ${dir}/${name}.o ${ARG_SOURCE}
     COMMAND ${SH4_LD} -EL ${layout} --no-warn-rwx-segments -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
     COMMAND ${SH4_OBJCOPY} -O binary ${dir}/${name}.elf ${dir}/${name}.bin
     DEPENDS ${ARG_SOURCE} ${ARG_DEPENDS}
