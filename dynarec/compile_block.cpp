@@ -22,6 +22,7 @@ namespace {
 // Local labels of the prologues.
 enum : uint32_t {
   kLabelAfterBiosCall = 0x100,
+  kLabelBiosReturned = 0x101,
   kLabelRecompile = 1,
   kLabelCodeUnchanged = 2,
   kLabelCounting = 0x10,
@@ -177,7 +178,7 @@ uint64_t Dynarec::CompileAt(uint32_t type) {
   labelFixups.clear();
 
   emit.SetStackSlots(0);  // the dispatcher enters blocks with RSP aligned
-  if (g_bBiosHle) EmitBiosPrologue();
+  if (g_bBiosHle) EmitBiosPrologue(*record);
   EmitCodeCheckPrologue(*record);
   if (type == E_BLOCK_PROFILER) EmitProfilingPrologue();
 
@@ -233,13 +234,22 @@ void Dynarec::EmitCompileRequest(uint32_t type) {
   emit.jmp(rax);
 }
 
-void Dynarec::EmitBiosPrologue() {
+void Dynarec::EmitBiosPrologue(const BlockRecord& record) {
   emit.mov(edi, mem32(&pCpu->PC));
   emit.cmp(edi, kBiosCallFirst);
   emit.JccLabel(Cond::B, kLabelAfterBiosCall);
   emit.cmp(edi, kBiosCallEnd);
   emit.JccLabel(Cond::AE, kLabelAfterBiosCall);
   emit.CallHost(reinterpret_cast<const void*>(&BiosCallThunk));
+  // A call that leaves the PC here (the reset vector passes the branch on)
+  // runs what memory holds at this address, as the interpreter does: going
+  // back to the dispatcher would bring the same call again with no time
+  // passing, and the frame would never end.
+  emit.cmp(mem32(&pCpu->PC), static_cast<int64_t>(record.uStart));
+  emit.JccLabel(Cond::NE, kLabelBiosReturned);
+  emit.mov(eax, host::HostAddress32(pCodeBuffer + record.uCodeStart));  // the call took RAX
+  emit.JmpLabel(kLabelAfterBiosCall);
+  emit.BindLabel(kLabelBiosReturned);
   emit.ret();
   emit.BindLabel(kLabelAfterBiosCall);
 }

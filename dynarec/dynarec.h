@@ -255,7 +255,7 @@ class Dynarec {
   // compile_block.cpp
   uint64_t CompileAt(uint32_t type);
   void EmitCompileRequest(uint32_t type);
-  void EmitBiosPrologue();
+  void EmitBiosPrologue(const BlockRecord& record);
   void EmitCodeCheckPrologue(const BlockRecord& record);
   void EmitProfilingPrologue();
   void CompileGuardedLoop(BlockRecord* record);

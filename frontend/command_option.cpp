@@ -61,17 +61,26 @@ int GetCommandLineOption(const char* commandLine, const char* name, char* value,
   if (found != nullptr) *found = 0;
   if (value != nullptr && valueSize > 0) value[0] = '\0';
 
+  // An option starts only at the start of the text or after a blank outside
+  // double quotes, so a value's own '-' ("out-file", "a -file b" in quotes)
+  // never starts one.
+  bool quoted = false;
   const char* cursor = commandLine;
-  for (;;) {
-    while (*cursor != '\0' && *cursor != '-') ++cursor;
-    if (*cursor == '\0') return 0;
+  for (;; ++cursor) {
+    const char c = *cursor;
+    if (c == '\0') return 0;
+    if (c == kQuote) quoted = !quoted;
+    if (c != '-' || quoted || (cursor != commandLine && !IsBlank(cursor[-1]))) continue;
     bool matches = false;
     bool empty = false;
     const char* separator = ReadName(cursor + 1, name, &matches, &empty);
+    // "--name" reads as "-name": an empty name ended by '-' starts the next.
+    while (empty && *separator == '-') separator = ReadName(separator + 1, name, &matches, &empty);
     if (empty || !matches) {
       if (*separator == '\0') return 0;
-      // A '-' separator starts the next option at once.
-      cursor = *separator == '-' ? separator : separator + 1;
+      // Quotes inside the name count for what follows.
+      for (const char* q = cursor + 1; q < separator; ++q) quoted ^= *q == kQuote;
+      cursor = separator - 1;
       continue;
     }
     if (found != nullptr) *found = 1;

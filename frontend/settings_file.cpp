@@ -29,7 +29,10 @@ void ReadSettings() {
   std::fclose(file);
 
   if (size == 1) {
-    SetDriveLetter(static_cast<char>(record[0]));
+    // The short form is a drive letter alone; any other byte is no drive.
+    const uint8_t letter = record[0];
+    if ((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z'))
+      SetDriveLetter(static_cast<char>(letter));
     return;
   }
   // Only a whole record of the known version is taken.

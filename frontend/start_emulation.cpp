@@ -1,9 +1,13 @@
 #include "frontend/start_emulation.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "dynarec/dynarec.h"
 #include "frontend/command_option.h"
@@ -25,6 +29,7 @@
 
 uint32_t g_uVideoWidth = 640;
 uint32_t g_uVideoHeight = 480;
+void (*g_pfnBeforeStartFailure)() = nullptr;
 
 namespace {
 
@@ -42,6 +47,7 @@ void Fail(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
+  if (g_pfnBeforeStartFailure != nullptr) g_pfnBeforeStartFailure();
   host::ShowMessageBox(text, "ERROR");
   // The machine is half built: the process ends without running the
   // destructors of objects whose blocks it still holds.
@@ -91,16 +97,29 @@ void BuildMachine() {
        kProgramLoadAddress);
 }
 
+// Why an image would not open: the system's reason when the file itself
+// cannot be read, else its contents.
+std::string ImageOpenFailure(const char* path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return std::strerror(EISDIR);
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return "not an ISO9660 image";
+}
+
 void LoadFromImage(const char* path, uint8_t* load) {
-  if (g_ImageDiscSource.Open(path) != 0) Fail("can't open %s", path);
+  if (g_ImageDiscSource.Open(path) != 0)
+    Fail("can't open %s: %s", path, ImageOpenFailure(path).c_str());
   char name[kMessageSize];
   std::snprintf(name, sizeof name, "%s/%s", path, kFirstReadFileName);
   IsoFile file;
-  if (g_ImageDiscSource.IsoOpenFile(kFirstReadFileName, &file) != 0) Fail("can't open %s", name);
+  if (g_ImageDiscSource.IsoOpenFile(kFirstReadFileName, &file) != 0)
+    Fail("can't open %s: no %s on the disc", name, kFirstReadFileName);
   if (file.uSize > kProgramRoom) FailTooLarge(name);
   if (g_ImageDiscSource.IsoLoadFile(kFirstReadFileName, load, kProgramRoom) !=
       static_cast<int>(file.uSize))
-    Fail("can't open %s", name);
+    Fail("can't open %s: truncated image", name);
 }
 
 void LoadRawProgram(const char* path, uint8_t* load) {
@@ -153,6 +172,9 @@ const char* PathExtension(const char* path) {
 }
 
 RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room) {
+  // A folder opens for reading here but holds no program.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return RawLoadResult::kCannotOpen;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return RawLoadResult::kCannotOpen;
   long end = -1;

@@ -26,6 +26,9 @@ extern uint32_t g_uVideoHeight;  // 480
 // Builds the machine once per process; a second call does nothing. A fatal
 // problem shows a message box and ends the process with exit code -1.
 void StartEmulation();
+// Called, when set, before a failed start shows its message and ends the
+// process: the program keeps its settings there.
+extern void (*g_pfnBeforeStartFailure)();
 
 // The extension of a path: from the last '.' of its last component, empty
 // when it has none.

@@ -1,4 +1,5 @@
-// Process-level services: scheduling priority and the host CPU's identity.
+// Process-level services: scheduling priority, termination signals and the
+// host CPU's identity.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,16 @@ struct CpuidRegisters {
   uint32_t ecx;
   uint32_t edx;
 };
+
+// SIGINT and SIGTERM are recorded instead of ending the process, so that a
+// program can stop where it likes and write what it holds.
+void CatchTerminationSignals();
+// The signal caught (SIGINT or SIGTERM), 0 while none came.
+int CaughtTerminationSignal();
+
+// The running program's name as it was started, without its folder
+// ("velorund", "velorund_headless"), for messages.
+const char* ProgramName();
 
 // The CPUID instruction for one leaf (sub-leaf 0).
 CpuidRegisters Cpuid(uint32_t leaf);

@@ -118,6 +118,8 @@ DialogRequest TakeEvent(DialogWindow* dialog, const SDL_Event& event) {
 }  // namespace
 
 DialogWindow* OpenDialogWindow(const char* title, int width, int height, void* owner) {
+  // The dialog runs inside the plug-in: the host program's signals stay its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   auto* dialog = new DialogWindow{};
   dialog->pOwner = static_cast<SDL_Window*>(owner);

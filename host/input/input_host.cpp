@@ -39,6 +39,9 @@ InputHost::~InputHost() {
 }
 
 bool InputHost::Open() {
+  // A library must not take the host program's SIGINT and SIGTERM: SDL would
+  // turn them into quit events that a program without a window never reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(kInputSubsystems) != 0) return false;
   // SDL_Quit forgets every watch, so a later Open must add it again.
   SDL_DelEventWatch(Watch, this);

@@ -25,13 +25,17 @@ bool InitGui(Window* window) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // no layout file in the working directory
+  // Keyboard navigation: Escape closes an open menu, as in every desktop program.
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   if (!ImGui_ImplSDL2_InitForOpenGL(window->pWindow, window->context)) {
     ImGui::DestroyContext();
+    SetWindowError("the GUI layer could not start on it");
     return false;
   }
   if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
+    SetWindowError("OpenGL 3.3 is needed for its GUI");
     return false;
   }
   g_bGuiUp = true;

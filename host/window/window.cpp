@@ -4,6 +4,9 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstring>
+#include <string>
+
 namespace host {
 
 const int32_t kKeyKeypadPlus = SDLK_KP_PLUS;
@@ -13,6 +16,21 @@ const int32_t kKeyEscape = SDLK_ESCAPE;
 namespace {
 
 Uint32 g_uMainWindowId = 0;  // close events of other windows are not ours
+std::string g_sWindowError;
+
+// SDL falls back to a driver that shows nothing when there is no display; a
+// user who names one in SDL_VIDEODRIVER asked for it.
+bool ShowsNothing() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (named != nullptr && named[0] != '\0')) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+Window* Refuse(const char* reason) {
+  SetWindowError(reason);
+  return nullptr;
+}
 
 WindowEventType Classify(const SDL_Event& event) {
   switch (event.type) {
@@ -45,8 +63,17 @@ void Translate(const SDL_Event& sdlEvent, WindowEvent* event) {
 
 }  // namespace
 
+const char* WindowError() { return g_sWindowError.c_str(); }
+void SetWindowError(const char* reason) { g_sWindowError = reason; }
+
 Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  // The program handles SIGINT and SIGTERM itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Refuse(SDL_GetError());
+  if (ShowsNothing()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return Refuse("no display");
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -55,11 +82,13 @@ Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
       SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, clientWidth,
                        clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
+    SetWindowError(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (context == nullptr) {
+    SetWindowError(SDL_GetError());
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;

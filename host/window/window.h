@@ -9,8 +9,11 @@ namespace host {
 
 struct Window;
 
-// Null when the window or its context cannot be made.
+// Null when the window or its context cannot be made, or when there is no
+// display to show it on (SDL chose a driver that shows nothing without being
+// asked to); WindowError() then says why.
 Window* CreateWindow(const char* title, int clientWidth, int clientHeight);
+const char* WindowError();
 void DestroyWindow(Window* window);
 void SetWindowTitle(Window* window, const char* title);
 

@@ -10,6 +10,9 @@ struct Window {
   SDL_GLContext context;
 };
 
+// The reason WindowError() gives.
+void SetWindowError(const char* reason);
+
 // Hands an event to the GUI layer once it is up; true when the GUI used it.
 bool GuiTakesEvent(const SDL_Event& event);
 

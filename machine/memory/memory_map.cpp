@@ -1,10 +1,12 @@
 #include "machine/memory/memory_map.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "host/atomic_file.h"
 #include "host/low_arena.h"
+#include "host/process.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/memory/areas.h"
 #include "machine/memory/guest_access.h"
@@ -41,27 +43,58 @@ void FreeBlock(uint8_t*& block) {
   block = nullptr;
 }
 
+// Whether an image file may be rewritten by its saves: a file larger than
+// its block would lose its end, a read-only one was made so on purpose.
+struct ImageSave {
+  bool bRefused = false;
+  bool bFailureReported = false;  // the card is rewritten after every block
+};
+
+ImageSave g_FlashSave;
+ImageSave g_VmuSave;
+
 // Reads up to `size` bytes of a file into the block; true when it opened.
+// A short file fills the start of the block.
 bool LoadImage(const char* name, uint8_t* block, uint32_t size) {
   std::FILE* file = std::fopen(name, "rb");
   if (file == nullptr) return false;
   const size_t read = std::fread(block, 1, size, file);
   std::fclose(file);
-  (void)read;  // a short file fills the start of the block
+  (void)read;
   return true;
 }
 
-// Writes the block through a temporary file; the first failure of each file
-// is reported, since the card is rewritten after every block the guest saves.
-void SaveImage(const char* name, const uint8_t* block, uint32_t size, bool& reported) {
-  if (block == nullptr) return;
-  if (host::ReplaceFile(name, block, size) || reported) return;
-  std::fprintf(stderr, "velorund: could not write %s; the old file is kept\n", name);
-  reported = true;
+// Loads a saved image and decides whether its saves may write it; each
+// refusal is said once, naming the file.
+void LoadSavedImage(const char* name, uint8_t* block, uint32_t size, ImageSave& save) {
+  save = ImageSave{};
+  LoadImage(name, block, size);
+  const host::FileFacts facts = host::InspectFile(name);
+  if (!facts.bExists) return;
+  if (facts.uSize > size) {
+    std::fprintf(stderr,
+                 "%s: %s is %llu bytes, larger than the %u of its image: its first %u are used and "
+                 "it is never written, so the rest is kept\n",
+                 host::ProgramName(), name, static_cast<unsigned long long>(facts.uSize), size, size);
+    save.bRefused = true;
+  } else if (facts.bReadOnly) {
+    std::fprintf(stderr, "%s: %s is read-only: it is used but never written\n", host::ProgramName(),
+                 name);
+    save.bRefused = true;
+  }
 }
 
-bool g_bFlashFailureReported = false;
-bool g_bVmuFailureReported = false;
+// Writes the block through a temporary file; the first failure of each file
+// is reported.
+void SaveImage(const char* name, const uint8_t* block, uint32_t size, ImageSave& save) {
+  if (block == nullptr || save.bRefused) return;
+  const bool existed = host::InspectFile(name).bExists;
+  const int error = host::ReplaceFile(name, block, size);
+  if (error == 0 || save.bFailureReported) return;
+  std::fprintf(stderr, "%s: could not write %s: %s%s\n", host::ProgramName(), name,
+               std::strerror(error), existed ? "; the old file is kept" : "");
+  save.bFailureReported = true;
+}
 
 void FreeGuestMemories() {
   FreeBlock(g_pRam);
@@ -91,8 +124,8 @@ uint32_t BuildMemoryMap() {
     FreeGuestMemories();
     return 1;
   }
-  LoadImage(kVmuFileName, g_pVmuImage, kVmuImageSize);
-  LoadImage(kFlashFileName, g_pFlash, kFlashSize);
+  LoadSavedImage(kVmuFileName, g_pVmuImage, kVmuImageSize, g_VmuSave);
+  LoadSavedImage(kFlashFileName, g_pFlash, kFlashSize, g_FlashSave);
   g_bBiosLoaded = LoadImage(kBiosFileName, g_pBios, kBiosSize) ? 1 : 0;
 
   FillPageTablesForBuild();
@@ -124,9 +157,9 @@ void ShutdownMemory() {
   g_Sh4Links.RealTimeClockFrameTick = DefaultSh4Links().RealTimeClockFrameTick;
 }
 
-void SaveFlash() { SaveImage(kFlashFileName, g_pFlash, kFlashSize, g_bFlashFailureReported); }
+void SaveFlash() { SaveImage(kFlashFileName, g_pFlash, kFlashSize, g_FlashSave); }
 
-void SaveVmu() { SaveImage(kVmuFileName, g_pVmuImage, kVmuImageSize, g_bVmuFailureReported); }
+void SaveVmu() { SaveImage(kVmuFileName, g_pVmuImage, kVmuImageSize, g_VmuSave); }
 
 void FlipPageTables() {
   for (PageEntry* table : {g_aPageWrite32, g_aPageWrite16, g_aPageWrite8, g_aPageRead32,

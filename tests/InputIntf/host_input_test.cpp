@@ -3,6 +3,7 @@
 #include "host/input/input_host.h"
 
 #include <linux/input-event-codes.h>
+#include <signal.h>
 
 #include <set>
 
@@ -50,6 +51,22 @@ TEST(KeyCodes, TableIsOneToOneAndKeepsTheSetOneCodes) {
   EXPECT_EQ(host::ScancodeForKey(0xCB), SDL_SCANCODE_LEFT);
   EXPECT_EQ(host::ScancodeForKey(0xCD), SDL_SCANCODE_RIGHT);
   EXPECT_EQ(host::ScancodeForKey(0x9C), SDL_SCANCODE_KP_ENTER);
+}
+
+// The plug-in starts SDL inside its host program: SIGINT and SIGTERM must
+// keep the host's handling, not become SDL quit events nobody reads.
+TEST(HostInputSignals, OpeningTheInputLeavesTheProgramsSignalsAlone) {
+  ASSERT_EQ(SDL_WasInit(0), 0u);
+  {
+    host::InputHost input;
+    ASSERT_TRUE(input.Open());
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction action = {};
+      sigaction(signal, nullptr, &action);
+      EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
+  }
+  SDL_Quit();
 }
 
 TEST_F(HostInputTest, KeyboardFollowsKeyEvents) {

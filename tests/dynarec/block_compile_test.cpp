@@ -2,6 +2,7 @@
 // lifecycle, the code check, loop budget checks, flushes (full buffers, an
 // overrun, a flush asked for under a live prologue), invalidation, the
 // boot-ROM call at compile time and the marker pass.
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include "recompiler_fixture.h"
@@ -268,6 +269,43 @@ TEST_F(BlockCompileTest, BootRomCallRunsAtCompileTimeUnderTheHostWord) {
   dynarec().RunFrame();
   EXPECT_EQ(cpu().R[1], 14u);
   EXPECT_EQ(dynarec().uRecordOffset, records);
+}
+
+// The boot ROM's services as far as these tests need them: every vector
+// returns to PR but the reset vector, which passes the branch on.
+void ReturnUnlessReset(uint32_t pc) {
+  if (pc != 0x8C000004) g_pSh4Cpu->PC = g_pSh4Cpu->PR;
+}
+
+// A program that returns to the boot ROM (rts to the initial PR, or through
+// the menu vector that returns there) runs on into the zero RAM at
+// 0x8C000004 and stops there, while frames keep ending. A hang here is the
+// dispatcher calling the vector's service for ever without time passing.
+TEST_F(BlockCompileTest, AReturnToTheBootRomStopsAtTheResetVectorWhileFramesEnd) {
+  constexpr uint32_t kMenuLiteral = kSub + 10;  // 4-aligned after the code
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> program;
+  };
+  const Case cases[] = {
+      {"rts", {kRts, kNop}},
+      {"jmp through 0x8C0000E0", {MovLPc(1, kSub, kMenuLiteral), 0x412B /* jmp @r1 */, kNop}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RebuildMachine();
+    g_bBiosHle = 1;
+    g_Sh4Links.BiosCall = ReturnUnlessReset;
+    Load(c.program, kSub);
+    GuestWrite32(kMenuLiteral, 0x8C0000E0);
+    cpu().PR = 0x8C000004;
+    cpu().PC = kSub;
+    alarm(60);  // a hang ends the test program instead of the run
+    for (int frame = 0; frame < 3; ++frame) dynarec().RunFrame();
+    alarm(0);
+    EXPECT_EQ(cpu().PC, 0x8C000004u);
+    EXPECT_EQ(cpu().uStatus, kSh4StatusNoForm);
+  }
 }
 
 TEST_F(BlockCompileTest, InvalidationClearsTheEntriesWhereBlocksStart) {

@@ -117,6 +117,7 @@ TEST_F(BootTest, RawBinaryWithAndWithoutHeaderImageAndIpBinAllRunTheProgram) {
 
 TEST_F(BootTest, WithoutAnInputPluginTheRunnerUsesItsIdleOne) {
   fs::copy_file(kBin / "velorund_headless", dir_.Path() / "velorund_headless");
+  fs::copy_file(kBin / "libcd_rom.so", dir_.Path() / "libcd_rom.so");  // linked, found beside it
   ExpectSignature(Boot({"-file", "prog.bin"}, dir_.Path()), 0);
 }
 
@@ -144,6 +145,13 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   WriteFileBytes("short.bin", shortHeader);
   WriteFileBytes("big.bin", Bytes(0x00FF0000 + 1, 0x09));
   MakeIso("empty.iso", false);
+  fs::create_directories("folder");
+  fs::create_directories("folder.iso");
+  WriteFileBytes("text.iso", Bytes(40000, 'x'));
+  // An image cut inside 1ST_READ.BIN, a big file placed last.
+  program_.resize(200000, 0x11);
+  MakeIso("cut.iso", true);
+  fs::resize_file(dir_.Path() / "cut.iso", 150000);
   const std::string longPath(300, 'p');
 
   struct Case {
@@ -152,16 +160,23 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   };
   const Case cases[] = {
       {{"-file", "missing.bin"}, "can't open missing.bin"},
-      {{"-file", "missing.iso"}, "can't open missing.iso"},
-      {{"-file", "empty.iso"}, "can't open empty.iso/1ST_READ.BIN"},
+      {{"-file", "folder"}, "can't open folder"},
+      {{"-file", "missing.iso"}, "can't open missing.iso: No such file or directory"},
+      {{"-file", "folder.iso"}, "can't open folder.iso: Is a directory"},
+      {{"-file", "text.iso"}, "can't open text.iso: not an ISO9660 image"},
+      {{"-file", "empty.iso"}, "can't open empty.iso/1ST_READ.BIN: no 1ST_READ.BIN on the disc"},
+      {{"-file", "cut.iso"}, "can't open cut.iso/1ST_READ.BIN: truncated image"},
       {{"-file", "prog.bin", "-ip_bin", "1"}, "can't load IP.BIN"},
       {{"-file", "short.bin"}, "can't load short.bin: its 0xDEADDEAD header needs 4096 bytes"},
       {{"-file", "big.bin"},
        "can't load big.bin: it is larger than the 16711680 bytes of RAM above 0x8C010000"},
       {{"-file", longPath}, "the value of -file is longer than 255 characters"},
-      {{}, "can't read TOC from g: drive"},
-      {{"-ip_bin", "1"}, "can't read TOC from g: drive"},  // IP.BIN only with a file
-      {{"-drive", "e"}, "can't read TOC from e: drive"},
+      // A drive letter with no device opens as an empty drive, so a drive
+      // boot goes on to the boot ROM, which is not there.
+      {{}, "can't read dc_bios.bin"},
+      {{"-ip_bin", "1"}, "can't read dc_bios.bin"},  // IP.BIN only with a file
+      {{"-drive", "e"}, "can't read dc_bios.bin"},
+      {{"-drive", "1"}, "can't read TOC from 1: drive"},  // not a drive letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -195,6 +210,150 @@ TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {
             0);
   EXPECT_EQ(ReadFileBytes("a.bin"), program_);
   EXPECT_EQ(ReadFileBytes("b.bin"), program_);
+}
+
+// Programs that stop: a return to the boot ROM (an rts to the initial PR, or
+// a jump through the menu vector that returns there) ends the run with its
+// line and exit 0; a halfword with no instruction form ends it with exit 3.
+// Either way the run ends at that frame, long before the frames asked for,
+// and the dumps are written.
+TEST_F(BootTest, AStoppedProgramEndsTheRunWithItsLine) {
+  struct Case {
+    const char* name;
+    Bytes program;
+    int exitCode;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"rts", {0x0B, 0x00, 0x09, 0x00}, 0,
+       "velorund_headless: program ended: returned to the boot ROM at frame 1\n"},
+      // mov.l @(4,PC),r1; jmp @r1; nop; nop; .long 0x8C0000E0
+      {"menu vector", {0x01, 0xD1, 0x2B, 0x41, 0x09, 0x00, 0x09, 0x00, 0xE0, 0x00, 0x00, 0x8C}, 0,
+       "velorund_headless: program ended: returned to the boot ROM at frame 1\n"},
+      // nop; then 0xFFFD, which no form matches
+      {"no form", {0x09, 0x00, 0xFD, 0xFF}, 3,
+       "velorund_headless: stopped at frame 1: no SH-4 instruction at 0x8C010002 (0xFFFD)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes("stop.bin", c.program);
+    fs::remove("ram.bin");
+    const ProcessResult result =
+        RunProcess({(kBin / "velorund_headless").string(), "-file", "stop.bin", "-frames", "100000",
+                    "-dump", "0x8C010000:4:ram.bin"},
+                   60);
+    EXPECT_FALSE(result.timedOut) << "the run did not end";
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_NE(result.err.find(c.line), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes(c.program.begin(), c.program.begin() + 4));
+  }
+}
+
+// SIGTERM and SIGINT end the run at the end of the frame, dumps written, with
+// 128 + the signal, as `timeout` and a shell expect.
+TEST_F(BootTest, TerminationSignalsEndTheRunWithItsDumps) {
+  WriteFileBytes("spin.bin", {0xFE, 0xAF, 0x09, 0x00});  // bra to itself; nop
+  for (const auto& [signal, status] : {std::pair{"TERM", 143}, std::pair{"INT", 130}}) {
+    SCOPED_TRACE(signal);
+    fs::remove("ram.bin");
+    const ProcessResult result =
+        RunProcess({"/usr/bin/timeout", "--preserve-status", "-s", signal, "-k", "30", "2",
+                    (kBin / "velorund_headless").string(), "-file", "spin.bin", "-frames", "100000000",
+                    "-dump", "0x8C010000:4:ram.bin"},
+                   90);
+    EXPECT_EQ(result.exitCode, status) << result.err;
+    EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes({0xFE, 0xAF, 0x09, 0x00}));
+  }
+}
+
+// A dump that cannot be written in full fails the run, however small: the
+// loss shows at the flush or the close.
+TEST_F(BootTest, ADumpToAFullDiskFails) {
+  for (const char* length : {"1", "48", "4096", "65536", "0x100000"}) {
+    SCOPED_TRACE(length);
+    const ProcessResult result =
+        Run({"-file", "prog.bin", "-frames", "0", "-dump", std::string("0x8C010000:") + length + ":/dev/full"});
+    EXPECT_EQ(result.exitCode, kUsage);
+    EXPECT_NE(result.err.find("can't write /dev/full: No space left on device"), std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(BootTest, HelpPrintsTheUsageAndAnEmptyPathIsRefused) {
+  for (const char* help : {"-h", "--help"}) {
+    const ProcessResult result = Run({help});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("usage: velorund_headless"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("(default 1)"), std::string::npos) << result.out;
+  }
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-file", ""}, std::vector<std::string>{"-file:"}}) {
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, kUsage);
+    EXPECT_NE(result.err.find("empty path"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("TOC"), std::string::npos) << "booted the drive: " << result.err;
+  }
+  // A dump's file name holding "-file" is no boot option.
+  const ProcessResult result =
+      Run({"-dump", "0x8C010000:56:out-file", "-file", "prog.bin", "-frames", "0"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFileBytes("out-file"), program_);
+}
+
+// The card and flash images after a run, whatever the user left there: a
+// longer file is never written (its end would be lost), a read-only one
+// neither, a shorter one is written whole, a link is written through to its
+// target, and a rewritten file keeps its mode.
+TEST_F(BootTest, ARunLeavesTheImageFilesAsTheyMayBe) {
+  constexpr size_t kImage = 131072;
+  enum Kind { kPlain, kLink, kReadOnly, kPrivate };
+  struct Case {
+    Kind kind;
+    size_t size;
+    bool written;
+  };
+  const Case cases[] = {
+      {kPlain, 0, true},          {kPlain, 1, true},          {kPlain, kImage - 1, true},
+      {kPlain, kImage, true},     {kPlain, kImage + 1, false}, {kPlain, 10 << 20, false},
+      {kLink, 100, true},         {kReadOnly, 100, false},    {kPrivate, 100, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"vms.bin", "dc_flash.bin"}) {
+      SCOPED_TRACE(std::string(name) + " kind " + std::to_string(c.kind) + " size " +
+                   std::to_string(c.size));
+      fs::remove_all("files");
+      fs::create_directories("files");
+      fs::remove(name);
+      Bytes bytes(c.size);
+      for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + (i >> 9));
+      const fs::path file = c.kind == kLink ? fs::path("files") / "target.bin" : fs::path(name);
+      WriteFileBytes(file, bytes);
+      if (c.kind == kLink) fs::create_symlink(fs::absolute(file), name);
+      const fs::perms mode = c.kind == kReadOnly  ? fs::perms(0444)
+                             : c.kind == kPrivate ? fs::perms(0600)
+                                                  : fs::perms(0644);
+      fs::permissions(file, mode);
+
+      const ProcessResult result = Run({"-file", "prog.bin", "-frames", "1"});
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      Bytes expected = bytes;
+      if (c.written) expected.resize(kImage, 0);
+      EXPECT_EQ(ReadFileBytes(file), expected);
+      EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode);
+      if (c.kind == kLink) {
+        EXPECT_TRUE(fs::is_symlink(name));
+      }
+      EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+      // Each refusal is said once, naming the file.
+      const size_t said = result.err.find(name);
+      EXPECT_EQ(said != std::string::npos, !c.written) << result.err;
+      if (said != std::string::npos) {
+        EXPECT_EQ(result.err.find(name, said + 1), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.compare(0, 19, "velorund_headless: "), 0) << result.err;
+      }
+      fs::permissions(file, fs::perms(0644));
+    }
+  }
 }
 
 }  // namespace

@@ -42,7 +42,17 @@ TEST(CommandOptionTest, ReadsBothFormsQuotesAndValuesWithSeparators) {
       {"-\"fi:le\":x", "fi:le", {1, "x", 1}},              // a quoted ':' belongs to the name
       {"--file:x", "file", {1, "x", 1}},                   // an empty name is skipped
       {"-unknown:1 -other -file:z", "file", {1, "z", 1}},
-      {"-unknown-file:z", "file", {1, "z", 1}},            // a '-' ends a name and starts the next
+      // An option starts only at the start or after a blank outside quotes.
+      {"-unknown-file:z", "file", {0, "", 0}},
+      {"-dump 0x8C018000:48:out-file -file prog.bin", "file", {8, "prog.bin", 1}},
+      {"-dump 0x8C018000:48:out-file", "file", {0, "", 0}},
+      {"-dump:\"a -file b\" -file p.bin", "file", {5, "p.bin", 1}},
+      {"-dump \"x -file:y\" -ip_bin:1", "file", {0, "", 0}},
+      {"-dump \"x -file:y\" -ip_bin:1", "ip_bin", {1, "1", 1}},
+      {"-file:\"a -b c.iso\" -ip_bin 1", "file", {10, "a -b c.iso", 1}},
+      {"-file:\"a -b c.iso\" -ip_bin 1", "ip_bin", {1, "1", 1}},
+      {"-file c:/x-y:z.bin", "file", {12, "c:/x-y:z.bin", 1}},
+      {"\t-file:t", "file", {1, "t", 1}},
       {"plain words only", "file", {0, "", 0}},
       {"", "file", {0, "", 0}},
   };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "x_session.h"
 
@@ -26,6 +27,7 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
     fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund", dir_.Path() / "velorund");
+    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "bin" / "libcd_rom.so", dir_.Path() / "libcd_rom.so");
   }
 
   // The plug-in sits beside the program, where it is looked for.
@@ -123,6 +125,18 @@ TEST_F(ProgramTest, RunsWithTheRealInputPlugin) {
   x_.CloseWindow(window);
   EXPECT_EQ(WaitForExit(), 0) << Text(dir_.Path() / "stderr.txt");
   EXPECT_TRUE(fs::exists(dir_.Path() / "velorund.cfg"));
+}
+
+// Without a display SDL would fall back to a driver that shows nothing and
+// the program would run unseen: it says so and fails instead.
+TEST(ProgramWithoutDisplay, SaysThereIsNoDisplay) {
+  TempWorkingDir dir;
+  const ProcessResult result =
+      RunProcess({(fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund").string()}, 60,
+                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_FALSE(result.timedOut) << "it ran on without a window";
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_NE(result.err.find("can't open a window: no display\n"), std::string::npos) << result.err;
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ TEST_F(SettingsFileTest, ReadsOnlyWholeKnownRecords) {
   };
   const Case cases[] = {
       {"one byte", {'e'}, "e:", 0, 0},
+      {"one capital letter", {'E'}, "E:", 0, 0},
+      // The 1-byte form takes only a letter as the drive.
+      {"one digit", {'7'}, "g:", 0, 0},
+      {"one newline", {'\n'}, "g:", 0, 0},
+      {"one zero byte", {0}, "g:", 0, 0},
+      {"one high byte", {0xE9}, "g:", 0, 0},
       {"whole record", full, "f:", 2, 1},
       {"longer than a record", longer, "f:", 2, 1},
       {"truncated record", std::vector<unsigned char>(full.begin(), full.begin() + 12), "g:", 0, 0},

@@ -4,6 +4,8 @@
 // settings file holds the choices.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
     const fs::path bin = fs::path(VELORUND_BINARY_DIR) / "bin";
     fs::copy_file(bin / "velorund", dir_.Path() / "velorund");
+    fs::copy_file(bin / "libcd_rom.so", dir_.Path() / "libcd_rom.so");
     fs::copy_file(bin / "velorund_manual.html", dir_.Path() / "velorund_manual.html");
     fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "test_plugins" / "good" / "velorund_input.so",
                   dir_.Path() / "velorund_input.so");
@@ -198,6 +201,39 @@ TEST_F(WindowTest, APersonChoosesOptionsOpensHelpStartsAndExits) {
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
   const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0};
   EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
+}
+
+// A failed Run > Start ends the program with its message, and the choices
+// made in the menus since it started are in the settings file.
+TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
+  Start({"-file", "missing.bin"});
+  ChooseInSubmenu(3, 1);  // Options > Cable Type > NTSC
+  OpenMenu(kRunMenu);
+  x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
+  const unsigned long box = x_.WaitForWindow("ERROR", kWait);
+  ASSERT_NE(box, 0u) << Text(Log());
+  x_.CloseWindow(box);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 255);
+  EXPECT_NE(Text(Log()).find("ERROR: can't open missing.bin\n"), std::string::npos) << Text(Log());
+  const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
+}
+
+// Escape closes an open menu; SIGTERM and SIGINT close the window as its
+// close box does, the settings written.
+TEST_F(WindowTest, EscapeClosesAMenuAndSignalsCloseTheWindow) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    fs::remove(dir_.Path() / "velorund.cfg");
+    Start({});
+    OpenMenu(kOptionsMenu);
+    x_.PressKey("Escape");
+    EXPECT_TRUE(WaitForScreen([&](const Screenshot& s) { return !MenuOpen(s, kBelowMenus); }))
+        << "Escape left the menu open";
+    kill(child_, signal);
+    EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+    EXPECT_TRUE(fs::exists(dir_.Path() / "velorund.cfg"));
+  }
 }
 
 }  // namespace

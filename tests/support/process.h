@@ -7,9 +7,17 @@
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when it did not exit normally (killed by a signal)
+  bool timedOut = false;  // killed after the time given to it
   std::string out;
   std::string err;
 };
 
-// argv[0] is the program's path; no shell is involved.
-ProcessResult RunProcess(const std::vector<std::string>& argv);
+// A test's child gets this long before it is killed: a hang fails the test
+// instead of stopping the run.
+constexpr double kProcessTimeoutSeconds = 180.0;
+
+// argv[0] is the program's path; no shell is involved. `environment` changes
+// the child's variables: "NAME=value" sets one, a bare "NAME" removes it.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         double timeoutSeconds = kProcessTimeoutSeconds,
+                         const std::vector<std::string>& environment = {});

@@ -133,4 +133,13 @@ TEST_F(Sh4runTest, UnreadableFileAndUsage) {
   EXPECT_EQ(RunProcess({SH4RUN}).exitCode, 2);
 }
 
+// Results that cannot be written (a full disk) fail the run.
+TEST_F(Sh4runTest, ResultsToAFullDiskFail) {
+  std::ofstream(path_) << json::array({Case("nop", "0900", 1)}).dump();
+  const ProcessResult result =
+      RunProcess({"/bin/sh", "-c", std::string("exec \"$0\" \"$1\" > /dev/full"), SH4RUN, path_.string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("sh4run: cannot write the results"), std::string::npos) << result.err;
+}
+
 }  // namespace

@@ -56,7 +56,9 @@ bool WriteArray(const char* path, const std::vector<uint8_t>& jpeg) {
     out << hex;
   }
   out << "\n};\n\nconst size_t g_pictureJpegSize = sizeof g_pictureJpeg;\n";
-  return static_cast<bool>(out);
+  // A full disk shows only at the flush or the close.
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace
@@ -75,7 +77,8 @@ int main(int argc, char** argv) {
   if (argc == 3) {
     std::ofstream picture(argv[2], std::ios::binary);
     picture.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    if (!picture) {
+    picture.close();
+    if (picture.fail()) {
       std::fprintf(stderr, "controller_picture: cannot write %s\n", argv[2]);
       return 1;
     }

@@ -5,7 +5,9 @@
 //
 // Exit status: 0 done, 1 bad input (the message names the case), 2 usage
 // or an unreadable file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -54,5 +56,10 @@ int main(int argc, char** argv) {
   std::vector<sh4run::RunResult> results;
   for (const sh4run::RunCase& run : cases) results.push_back(runner.Run(run));
   std::fputs(sh4run::FormatResults(cases, results).c_str(), stdout);
+  // Results cut short by a full disk must not pass for a run.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "sh4run: cannot write the results: %s\n", std::strerror(errno));
+    return 2;
+  }
   return 0;
 }

@@ -58,10 +58,20 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* op
       *error = "-" + name + " needs a value";
       return false;
     }
+    // An empty path would fall back to booting the CD drive.
+    if (name == "file" && value.empty()) {
+      *error = "-file: empty path";
+      return false;
+    }
     if (IsBootOption(name)) continue;  // read by the start-up from the kept command line
     if (name == "frames") {
       if (!ParseNumber(value, &options->uFrames)) {
         *error = "-frames needs a number of frames, not \"" + value + "\"";
+        return false;
+      }
+    } else if (name == "min-seconds") {
+      if (!ParseNumber(value, &options->uMinSeconds)) {
+        *error = "-min-seconds needs a number of seconds, not \"" + value + "\"";
         return false;
       }
     } else if (name == "dump") {

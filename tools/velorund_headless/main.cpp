@@ -1,15 +1,24 @@
 // velorund_headless: boots the machine exactly as Run > Start does, from the
-// same options, without a window; runs a number of frames, then writes
-// ranges of guest RAM to files.
+// same options, without a window; runs a number of frames (and, with
+// -min-seconds, for at least that much wall time, as the sound plays in real
+// time), then writes ranges of guest RAM to files.
 //
 //   velorund_headless -file program.bin [-ip_bin 1] [-frames N]
-//                     [-dump ADDRESS:LENGTH:FILE ...]
+//                     [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]
 //
-// Exit status: 0 done; 2 a bad command line or dump; 255 the start-up
+// A run ends early, dumps still written, when the SH-4 stops on a halfword
+// that is no instruction (a program that returned to the boot ROM stops so at
+// 0x8C000004), or at the end of the frame in which SIGINT or SIGTERM came.
+//
+// Exit status: 0 done, or the program returned to the boot ROM; 2 a bad
+// command line or a dump that could not be written; 3 the SH-4 stopped on
+// no instruction; 128 + the signal after SIGINT or SIGTERM; 255 the start-up
 // failed (its message is on standard error).
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "frontend/command_line.h"
@@ -21,26 +30,44 @@
 #include "host/dynamic_library.h"
 #include "host/fault_handler.h"
 #include "host/message_box.h"
+#include "host/process.h"
+#include "machine/bios/system_bios.h"
 #include "machine/memory/guest_span.h"
+#include "machine/sh4/sh4.h"
 #include "tools/velorund_headless/headless_options.h"
 #include "tools/velorund_headless/idle_input.h"
 
 namespace {
 
 constexpr int kUsageExitCode = 2;
+constexpr int kNoInstructionExitCode = 3;
+constexpr int kSignalExitBase = 128;
 constexpr int kFatalExitCode = -1;
+
+constexpr const char* kUsageText =
+    "usage: velorund_headless -file PATH [-ip_bin 1] [-drive LETTER] [-frames N]\n"
+    "                         [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]\n"
+    "  -file PATH    boot a raw program binary or an ISO9660 image (.iso)\n"
+    "  -ip_bin 1     also load IP.BIN from the working directory\n"
+    "  -drive LETTER boot the CD drive through dc_bios.bin (without -file)\n"
+    "  -frames N     emulated frames to run (default %u)\n"
+    "  -min-seconds S  run for at least S seconds of wall time, so the sound plays\n"
+    "  -dump A:L:F   write L bytes of guest RAM from address A to file F\n"
+    "                after the run; numbers decimal or 0x hexadecimal\n";
 
 void PrintMessage(const char* text, const char* caption, host::MessageIcon) {
   std::fprintf(stderr, "velorund_headless: %s: %s\n", caption, text);
 }
 
 int Usage(const std::string& error) {
-  std::fprintf(stderr,
-               "velorund_headless: %s\n"
-               "usage: velorund_headless -file PATH [-ip_bin 1] [-drive LETTER] [-frames N]\n"
-               "                         [-dump ADDRESS:LENGTH:FILE ...]\n",
-               error.c_str());
+  std::fprintf(stderr, "velorund_headless: %s\n", error.c_str());
+  std::fprintf(stderr, kUsageText, HeadlessOptions{}.uFrames);
   return kUsageExitCode;
+}
+
+int Help() {
+  std::printf(kUsageText, HeadlessOptions{}.uFrames);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kUsageExitCode;
 }
 
 // The plug-in beside the runner, as the program binds it, or the idle one.
@@ -65,19 +92,69 @@ bool WriteDump(const DumpRequest& dump) {
                  dump.uLength);
     return false;
   }
-  std::ofstream out(dump.file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(span.pHost), span.uLength);
-  if (!out) {
-    std::fprintf(stderr, "velorund_headless: can't write %s\n", dump.file.c_str());
+  // A full disk shows only at the flush or the close: both are checked.
+  std::FILE* out = std::fopen(dump.file.c_str(), "wb");
+  bool written = out != nullptr;
+  if (written) {
+    written = std::fwrite(span.pHost, 1, span.uLength, out) == span.uLength;
+    written = std::fflush(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+  }
+  if (!written) {
+    std::fprintf(stderr, "velorund_headless: can't write %s: %s\n", dump.file.c_str(),
+                 std::strerror(errno));
     return false;
   }
   return true;
 }
 
+// After a frame: the exit status of a CPU that stopped on a halfword with no
+// instruction form, with its one line; -1 while it runs. The status word
+// alone can be stale after an interrupt moved the CPU on.
+int StoppedCpuStatus(uint32_t frame) {
+  const Sh4Cpu& cpu = *g_pSh4Cpu;
+  if (cpu.uStatus != kSh4StatusNoForm || cpu.bSleeping) return -1;
+  const uint32_t opcode = ReadGuestWord(cpu.PC);
+  if (cpu.GetInstructionForm(opcode) != nullptr) return -1;
+  if (g_bBiosHle && cpu.PC == E_BIOS_RESET) {
+    std::fprintf(stderr, "velorund_headless: program ended: returned to the boot ROM at frame %u\n",
+                 frame);
+    return 0;
+  }
+  std::fprintf(stderr,
+               "velorund_headless: stopped at frame %u: no SH-4 instruction at 0x%08X (0x%04X)\n",
+               frame, cpu.PC, opcode);
+  return kNoInstructionExitCode;
+}
+
+// Runs the frames; the exit status of the run.
+// At least `frames` frames, and on until `until` has passed.
+int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until) {
+  for (uint32_t frame = 1; frame <= frames || std::chrono::steady_clock::now() < until; ++frame) {
+    RunFrameGuarded();
+    if (const int signal = host::CaughtTerminationSignal()) {
+      std::fprintf(stderr, "velorund_headless: stopped by signal %d at frame %u\n", signal, frame);
+      return kSignalExitBase + signal;
+    }
+    const int stopped = StoppedCpuStatus(frame);
+    if (stopped >= 0) return stopped;
+  }
+  return 0;
+}
+
+bool IsHelp(const char* argument) {
+  return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
+         std::strcmp(argument, "-help") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::CatchTerminationSignals();
   host::SetMessageBoxSink(PrintMessage);
+  for (int index = 1; index < argc; ++index) {
+    if (IsHelp(argv[index])) return Help();
+  }
   HeadlessOptions options;
   std::string error;
   if (!ParseHeadlessOptions(argc, argv, &options, &error)) return Usage(error);
@@ -88,11 +165,17 @@ int main(int argc, char** argv) {
   if (!BindInput()) return kFatalExitCode;
 
   StartEmulation();
-  for (uint32_t frame = 0; frame < options.uFrames; ++frame) RunFrameGuarded();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.uMinSeconds);
+  int status = host::CaughtTerminationSignal() != 0
+                   ? kSignalExitBase + host::CaughtTerminationSignal()
+                   : RunFrames(options.uFrames, until);
 
   bool dumped = true;
   for (const DumpRequest& dump : options.dumps) dumped = WriteDump(dump) && dumped;
   ShutdownMachine();
   FreeInputPlugin();
-  return dumped ? 0 : kUsageExitCode;
+  // A signal's status stands, as a shell expects; else a lost dump is the
+  // failure that matters.
+  if (!dumped && status < kSignalExitBase) status = kUsageExitCode;
+  return status;
 }

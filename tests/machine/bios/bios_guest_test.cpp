@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "../disc/iso_fixture.h"
 #include "frontend/settings.h"
@@ -84,6 +85,46 @@ TEST(BiosGuestTest, ABootedProgramReadsAFileFromItsDisc) {
   EXPECT_EQ(results[8], 0xFFFFFFFFu) << "an unknown command";
   EXPECT_EQ(loaded, data);
   EXPECT_EQ(leftOver, 0u) << "every request was checked";
+}
+
+// A program that returns to the boot ROM: an rts to the initial PR, or a
+// jump through the menu vector, which returns to PR. The reset vector passes
+// the branch on, and the zero RAM there holds no instruction: the CPU stops
+// at 0x8C000004.
+TEST(BiosGuestTest, AReturnToTheBootRomStopsAtTheResetVector) {
+  const struct {
+    const char* name;
+    std::vector<uint16_t> program;
+  } cases[] = {
+      {"rts", {0x000B, 0x0009}},
+      // mov.l @(4,PC),r1; jmp @r1; nop; nop; .long 0x8C0000E0
+      {"menu vector", {0xD101, 0x412B, 0x0009, 0x0009, 0x00E0, 0x8C00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkingDir dir;
+    g_Sh4Links = DefaultSh4Links();
+    g_uCyclesPerFrame = kBaseCyclesPerFrame;
+    auto cpu = std::make_unique<Sh4Cpu>();
+    cpu->Init();
+    g_pSh4Cpu = cpu.get();
+    SystemBIOS::Connect();
+    ASSERT_EQ(BuildMemoryMap(), 0u);
+    std::memcpy(GetRamPointer(kOrigin), c.program.data(), c.program.size() * 2);
+    g_bBiosHle = 1;
+    cpu->SetPC(kOrigin);
+
+    const uint32_t status = cpu->RunSlice();
+    const uint32_t pc = cpu->PC;
+    g_bBiosHle = 0;
+    ShutdownMemory();
+    SystemBIOS::Disconnect();
+    g_pSh4Cpu = nullptr;
+    g_Sh4Links = DefaultSh4Links();
+
+    EXPECT_EQ(status, kSh4StatusNoForm);
+    EXPECT_EQ(pc, 0x8C000004u);
+  }
 }
 
 }  // namespace

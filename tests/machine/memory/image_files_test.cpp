@@ -101,4 +101,17 @@ TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
   EXPECT_EQ(ReadFileBytes(kVmuFileName)[0], old[0] ^ 0xFF);
 }
 
+// A failed first save says why, and claims no old file where there was none.
+TEST_F(ImageFilesTest, AFailedFirstSaveSaysWhyWithoutAnOldFile) {
+  ASSERT_EQ(BuildMemoryMap(), 0u);
+  std::filesystem::create_symlink("/dev/full", std::string(kFlashFileName) + ".tmp");
+  testing::internal::CaptureStderr();
+  SaveFlash();
+  const std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("could not write dc_flash.bin: No space left on device\n"), std::string::npos)
+      << reported;
+  EXPECT_EQ(reported.find("old file"), std::string::npos) << reported;
+  EXPECT_FALSE(std::filesystem::exists(kFlashFileName));
+}
+
 }  // namespace
