@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "arm7_fixture.h"
+#include "frontend/settings.h"
+#include "sound/aica/aica_area.h"
 
 namespace {
 
@@ -350,12 +352,6 @@ TEST_F(Arm7Core, ASwiInAnFiqHandlerKeepsFiqsMasked) {
 // The AICA's reset bit, written by the ARM7 itself, puts it back in reset
 // inside the store: the run ends there instead of going on from address 0.
 TEST_F(Arm7Core, AStoreThatResetsTheProcessorEndsTheRun) {
-  static Arm7Cpu* cpu;
-  cpu = &cpu_;
-  g_Arm7MemoryLinks = {DefaultArm7MemoryLinks().Read, [](uint32_t address, uint32_t size, uint32_t value) {
-                         if (address == 0x00802C00 && (value & 1)) cpu->Reset();
-                         else DefaultArm7MemoryLinks().Write(address, size, value);
-                       }};
   Put(0x100, {kStrR1R2, kNop});
   Put(0, {kAddR0_1, kSubPcPc12});  // would loop to the cap after the reset
   regs().R[1] = 1;
@@ -366,6 +362,19 @@ TEST_F(Arm7Core, AStoreThatResetsTheProcessorEndsTheRun) {
   EXPECT_EQ(cpu_.bRunning, 0);
   EXPECT_EQ(cpu_.uPC, 0u);
   EXPECT_EQ(regs().R[0], 0u) << "nothing ran after the reset";
+  AICA::WriteByte(kAicaArmReset, 0);
+}
+
+TEST_F(Arm7Core, TheSoundChipsRegistersAnswerAt0x00800000) {
+  const uint8_t saved = g_uCableType;
+  g_uCableType = 2;
+  EXPECT_EQ(Arm7Memory::ReadDword(0x00802C00) & 0xFF00, 0x0200u);
+  EXPECT_EQ(Arm7Memory::ReadByte(0x00802C01), 2);
+  g_uCableType = saved;
+  Arm7Memory::WriteDword(0x00800000 + kAicaScieb, 0x1C0);
+  EXPECT_EQ(AICA::ReadDword(kAicaScieb), 0x1C0u);
+  EXPECT_EQ(Arm7Memory::ReadWord(0x00800000 + kAicaScieb), 0x1C0);
+  AICA::WriteDword(kAicaScieb, kAicaTimerABit);
 }
 
 TEST_F(Arm7Core, TheMapAnswersAllOnesOutsideSoundRamAndTheRegisters) {
