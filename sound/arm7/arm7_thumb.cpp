@@ -174,11 +174,13 @@ void ImmediateOffset(Arm7Cpu& cpu, uint32_t op) {
   const uint32_t top = op >> 8;
   const bool load = Bit(op, 11);
   const uint32_t imm = Bits(op, 6, 5);
-  uint32_t kind, scale;
-  if (top < 0x70) kind = load ? kLdr : kStr, scale = 4;
-  else if (top < 0x80) kind = load ? kLdrb : kStrb, scale = 1;
-  else kind = load ? kLdrh : kStrh, scale = 2;
-  Transfer(kind, R().R[Bits(op, 0, 3)], R().R[Bits(op, 3, 3)] + imm * scale);
+  // Words at 0x60-0x6F, bytes at 0x70-0x7F, halfwords at 0x80-0x8F.
+  const uint32_t group = (top - 0x60) >> 4;
+  static constexpr uint32_t kStores[] = {kStr, kStrb, kStrh};
+  static constexpr uint32_t kLoads[] = {kLdr, kLdrb, kLdrh};
+  static constexpr uint32_t kScales[] = {4, 1, 2};
+  const uint32_t kind = load ? kLoads[group] : kStores[group];
+  Transfer(kind, R().R[Bits(op, 0, 3)], R().R[Bits(op, 3, 3)] + imm * kScales[group]);
   ++cpu.uCycles;
 }
 
