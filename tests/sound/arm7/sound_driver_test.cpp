@@ -46,9 +46,9 @@ TEST(SoundDriver, TheArm7DriverPlaysItsToneAndCountsTimerInterrupts) {
   EXPECT_GT(Word(results, 4), 0u) << "no timer-A FIQ taken";
 
   // The longest unbroken stretch, as a loaded host may break the stream;
-  // the tone's left side moves by at most about 2,100 a frame.
+  // the tone's left side moves by at most about 1,300 a frame.
   const auto frames = ReadRawSamples(ReadFileBytes(dir.Path() / "out.raw"));
-  const auto [start, length] = LongestUnbroken(frames, 2400);
+  const auto [start, length] = LongestUnbroken(frames, 1500);
   ASSERT_GT(length, 4410u) << "a tenth of a second of tone";
   const std::vector<int16_t> tone(frames.begin() + 2 * static_cast<long>(start),
                                   frames.begin() + 2 * static_cast<long>(start + length));
