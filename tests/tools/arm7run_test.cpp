@@ -163,6 +163,11 @@ TEST(Arm7run, TheInterpretersOwnRulesInArmState) {
          EXPECT_EQ(R(r, 1), 0x400u);
          EXPECT_EQ(Cycles(r), 2u);
        }},
+      {"an empty STM list transfers nothing and keeps the base", {0xE9210000 /* stmdb r1!, {} */}, {{1, 0x400}}, 1,
+       [](const json& r) {
+         EXPECT_EQ(R(r, 1), 0x400u);
+         EXPECT_EQ(r.at("writes"), json::array());
+       }},
   });
 }
 
