@@ -163,6 +163,16 @@ TEST(Arm7run, TheInterpretersOwnRulesInArmState) {
          EXPECT_EQ(R(r, 1), 0x400u);
          EXPECT_EQ(Cycles(r), 2u);
        }},
+      {"R15 as a written-back base changes only the register",
+       {0xE49F0004 /* ldr r0, [pc], #4 */, 0xE3A02007 /* mov r2, #7 */, 0xE3A03009 /* mov r3, #9 */,
+        0xE3A04001 /* mov r4, #1 */},
+       {}, 3,
+       [](const json& r) {
+         EXPECT_EQ(R(r, 0), 0xE3A03009u);
+         EXPECT_EQ(R(r, 2), 7u);
+         EXPECT_EQ(R(r, 3), 0u);
+         EXPECT_EQ(R(r, 4), 1u);
+       }},
       {"an empty STM list transfers nothing and keeps the base", {0xE9210000 /* stmdb r1!, {} */}, {{1, 0x400}}, 1,
        [](const json& r) {
          EXPECT_EQ(R(r, 1), 0x400u);
