@@ -92,11 +92,11 @@ uint32_t WordOf(uint32_t index) {
   return 0xE0000000 | row << 20 | (index & 0xF) << 4 | rn << 16 | rd << 12 | rs << 8 | rm;
 }
 
-// Where objdump and the table part, and why the table is right for this
+// Where objdump and the table differ, and why the table is right for this
 // processor: the ARMv4 architecture gives TST, TEQ, CMP and CMN without S no
 // meaning (objdump reads them as later architectures' forms or as the S
-// forms), and the Part makes them undefined except for MRS, MSR, BX, SWP and
-// the halfword transfers.
+// forms), and the interpreter makes them undefined except for MRS, MSR, BX,
+// SWP and the halfword transfers.
 bool IsListedException(uint32_t index, Kind objdumpKind) {
   const uint32_t row = index >> 4;
   const bool psrRow = row == 0x10 || row == 0x12 || row == 0x14 || row == 0x16;
