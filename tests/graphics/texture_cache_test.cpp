@@ -177,6 +177,25 @@ TEST_F(TextureCacheTest, AFailedCreationLeavesAnEntryWithoutATextureRetriedLater
   EXPECT_EQ(g_Vram64Block.PendingCount(), 1u);
 }
 
+TEST_F(TextureCacheTest, AStridedLinearTextureFillsOnlyItsColumns) {
+  const uint32_t w = 1024, h = 8, stride = 640;
+  for (uint32_t e = 0; e < stride * h; ++e) {
+    const auto word = static_cast<uint16_t>(e);
+    std::memcpy(g_pVram64 + 0x40000 + e * 2, &word, 2);
+  }
+  const TextureDesc desc = Desc(w, h, kTexRgb565, 0, false, 0x0E000000 | 0x40000 / 8);
+  cache_.SetStride(stride);
+  gfx::Texture* texture = Get(desc, 0x40000);
+  ASSERT_NE(texture, nullptr);
+  const auto* texels = reinterpret_cast<const uint16_t*>(texture->Pixels());
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      ASSERT_EQ(texels[y * w + x], x < stride ? static_cast<uint16_t>(y * stride + x) : 0) << x << "," << y;
+  // Watched: the rows it read, no more.
+  ASSERT_EQ(g_Vram64Block.pending.size(), 1u);
+  EXPECT_EQ(g_Vram64Block.pending[0].uSize, stride * h * 2);
+}
+
 // --- YUV through the cache ---------------------------------------------------
 
 uint16_t First(int u, int y0) { return static_cast<uint16_t>(u | y0 << 8); }
