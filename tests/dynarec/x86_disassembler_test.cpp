@@ -73,8 +73,8 @@ std::string ListingOf(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(X86Disassembler, ListingLayout) {
-  std::vector<uint8_t> code(0x10, 0x90);
-  code.insert(code.end(), {0xB8, 0x78, 0x56, 0x34, 0x12, 0x48, 0xB8, 1, 2, 3, 4, 5, 6, 7, 8});
+  std::vector<uint8_t> code = {0xB8, 0x78, 0x56, 0x34, 0x12, 0x48, 0xB8, 1, 2, 3, 4, 5, 6, 7, 8};
+  code.insert(code.begin(), 0x10, 0x90);
   std::istringstream lines(ListingOf(code));
   std::string line;
   for (int i = 0; i <= 0x10; ++i) std::getline(lines, line);

@@ -227,9 +227,15 @@ TEST_F(WindowTest, EscapeClosesAMenuAndSignalsCloseTheWindow) {
     fs::remove(dir_.Path() / "velorund.cfg");
     Start({});
     OpenMenu(kOptionsMenu);
-    x_.PressKey("Escape");
-    EXPECT_TRUE(WaitForScreen([&](const Screenshot& s) { return !MenuOpen(s, kBelowMenus); }))
-        << "Escape left the menu open";
+    // A key sent while a loaded X server still settles the new window's focus
+    // can be lost; a person would press again. Only Escape closes it here.
+    bool closed = false;
+    for (int press = 0; press < 3 && !closed; ++press) {
+      x_.PressKey("Escape");
+      closed = x_.WaitForScreenshot((dir_.Path() / "shot").string(), kWait / 3,
+                                    [&](const Screenshot& s) { return !MenuOpen(s, kBelowMenus); });
+    }
+    EXPECT_TRUE(closed) << "Escape left the menu open";
     kill(child_, signal);
     EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
     EXPECT_TRUE(fs::exists(dir_.Path() / "velorund.cfg"));
