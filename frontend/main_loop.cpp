@@ -6,6 +6,7 @@
 #include "frontend/recompiler_calls.h"
 #include "frontend/settings.h"
 #include "graphics/render_device.h"
+#include "graphics/texture_cache.h"
 #include "host/process.h"
 #include "machine/disc/disc_source.h"
 #include "machine/memory/memory_map.h"
@@ -77,6 +78,10 @@ void ShutdownMachine() {
   SaveVmu();
   ShutdownRecompiler();
   ShutdownMemory();
+  // The video memory and its watches are gone; the textures go while the
+  // device still lives.
+  g_TileTextureCache.ReleaseAll();
+  g_OldGfxTextureCache.ReleaseAll();
   ShutdownSound();
   delete g_pWatchRegistry;
   g_pWatchRegistry = nullptr;

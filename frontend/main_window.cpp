@@ -55,6 +55,7 @@ uint32_t CreateMainWindow() {
   g_hMainWnd = host::CreateWindow(IsOldGfx() ? kOldGfxWindowTitle : kMainWindowTitle, kVideoWidth,
                                   kVideoHeight + kMenuHeight);
   if (g_hMainWnd == nullptr) return 0;
+  host::SetWindowMenuHeight(g_hMainWnd, kMenuHeight);
   if (!host::InitGui(g_hMainWnd)) {
     host::DestroyWindow(g_hMainWnd);
     g_hMainWnd = nullptr;
@@ -92,8 +93,10 @@ bool PaintDue(bool activity) {
 
 void PaintMainWindow(const std::function<void()>& dialog) {
   host::BeginWindowPaint(g_hMainWnd);
-  host::ClearWindow(g_hMainWnd);
-  if (g_bStarted && g_pRenderDevice != nullptr) g_pRenderDevice->DrawPicture();
+  if (g_bStarted && g_pRenderDevice != nullptr)
+    g_pRenderDevice->DrawPicture();
+  else
+    host::ClearWindow(g_hMainWnd);
   host::NewGuiFrame();
   if (!g_bStarted) DrawSplash();
   DrawMenuBar(static_cast<bool>(dialog));

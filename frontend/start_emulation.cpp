@@ -15,6 +15,7 @@
 #include "frontend/recompiler_calls.h"
 #include "frontend/settings.h"
 #include "graphics/render_device.h"
+#include "graphics/texture_cache.h"
 #include "host/message_box.h"
 #include "machine/disc/disc_source.h"
 #include "machine/bios/system_bios.h"
@@ -86,6 +87,9 @@ void BuildMachine() {
   g_pArm7 = new Arm7Cpu;
   g_pArm7->Init();
   ConnectDevices();
+  // No entry of the renderers' caches may name a watch of the new memory.
+  g_TileTextureCache.ReleaseAll();
+  g_OldGfxTextureCache.ReleaseAll();
   if (BuildMemoryMap() != 0) Fail("can't allocate the guest memory");
   InitSound();
   OpenKeyboardController();

@@ -1,32 +1,71 @@
 // The render device both renderers draw with, in the window the front end
-// gives it. StartEmulation makes the one device and keeps it in
-// g_pRenderDevice; the program frees it at exit.
+// gives it (or offscreen without one). StartEmulation makes the one device
+// and keeps it in g_pRenderDevice; the program frees it at exit.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "host/gfx/gfx_device.h"
 
 namespace host {
 struct Window;
 }
 
+class TextureFont;
+
 class RenderDevice {
  public:
-  virtual ~RenderDevice() = default;
+  RenderDevice() = default;
+  virtual ~RenderDevice();
+  RenderDevice(const RenderDevice&) = delete;
+  RenderDevice& operator=(const RenderDevice&) = delete;
 
-  // 0 on success, 1 when no device can be made. Without a window the device
-  // draws offscreen (the headless runner).
-  virtual uint32_t Init(uint32_t width, uint32_t height, host::Window* window) = 0;
-  virtual void Release() = 0;
+  // 0 on success, 1 when no device can be made. With a window the picture
+  // takes its area below the menu bar; without one it is width x height,
+  // offscreen (the headless runner).
+  uint32_t Init(uint32_t width, uint32_t height, host::Window* window);
+  void Release();
   // Frames one emulated picture; `depth` is the depth buffer's clear value.
-  virtual void BeginFrame(float depth) = 0;
-  virtual void EndFrame() = 0;
-  virtual void Present() = 0;
+  void BeginFrame(float depth);
+  // The statistics line, when shown.
+  void EndFrame();
+  void Present();
+  // Draws text with the statistics font at (x, y).
+  virtual void PrintText(float x, float y, uint32_t argb, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
   // Draws the last presented picture into the window's back buffer; the
   // window then draws its menu over it and shows the result.
-  virtual void DrawPicture() = 0;
+  void DrawPicture();
+
+  // Steps of Init and Release.
+  void CreateOverlayObjects();
+  void ReleaseOverlayObjects();
+  void CreateScreenTexture();
+
+  // Where the device draws; replaced by tests.
+  using ContextMaker = std::unique_ptr<gfx::GlContext> (*)(host::Window* window);
+  static ContextMaker pfnMakeContext;
+  // The statistics clock: seconds, monotonic; replaced by tests.
+  static double (*pfnClock)();
+
+  uint8_t bInitialized = 0;
+  gfx::GfxDevice* pD3DDevice = nullptr;  // owned
+  uint32_t uWidth = 0, uHeight = 0;      // the frame's viewport
+  TextureFont* pFont = nullptr;
+  host::Window* hWnd = nullptr;
+  gfx::Texture* pScreenTexture = nullptr;  // 640 x 480 R5G6B5
+
+  // The statistics: frames since the last measurement, its time, the rate.
+  static uint32_t s_uFramesCounted;
+  static double s_dLastMeasure;
+  static float s_fFramesPerSecond;
 };
 
 // The device of this build.
 RenderDevice* CreateRenderDevice();
 
 extern RenderDevice* g_pRenderDevice;  // owner pointer, set by StartEmulation
+// The renderers' largest rhw: the device has no such limit, so any positive
+// value serves; only rhw ratios within a triangle show.
+extern float g_fMaxVertexW;

@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/font/font_file.h"
 #include "host/gui_shared.h"
 
 namespace host {
@@ -30,25 +30,6 @@ namespace {
 // The dialog font: the metrics of the 8-point dialog font at 96 dpi.
 constexpr const char* kFontFamily = "Liberation Sans";
 constexpr float kFontPixels = 14.0f;
-
-// The file of the font fontconfig picks for the family; "" when it finds no
-// TrueType file (the GUI's built-in font serves then).
-std::string FindFontFile(const char* family) {
-  std::string path;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-  if (pattern == nullptr) return path;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<const char*>(file);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ttf") != 0) path.clear();
-  return path;
-}
 
 bool StartGui(DialogWindow* dialog) {
   dialog->pGui = ImGui::CreateContext();

@@ -119,6 +119,17 @@ void BeginWindowPaint(Window* window) {
   glViewport(0, 0, width, height);
 }
 
+bool MakeWindowCurrent(Window* window) {
+  return SDL_GL_MakeCurrent(window->pWindow, window->context) == 0;
+}
+
+void SetWindowMenuHeight(Window* window, int height) { window->iMenuHeight = height; }
+
+void WindowPictureSize(Window* window, int* width, int* height) {
+  SDL_GL_GetDrawableSize(window->pWindow, width, height);
+  *height = *height > window->iMenuHeight ? *height - window->iMenuHeight : 0;
+}
+
 void ClearWindow(Window*) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);

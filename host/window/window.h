@@ -23,6 +23,13 @@ void* NativeWindowHandle(Window* window);
 // Makes the window's context current and sizes the viewport to the client
 // area.
 void BeginWindowPaint(Window* window);
+// Makes the window's context current; false when it cannot be.
+bool MakeWindowCurrent(Window* window);
+// The front end keeps the top `height` pixels for its menu bar.
+void SetWindowMenuHeight(Window* window, int height);
+// The client area below the menu bar, in drawable pixels: where the picture
+// is shown.
+void WindowPictureSize(Window* window, int* width, int* height);
 // Clears the back buffer to black.
 void ClearWindow(Window* window);
 // Shows the back buffer.

@@ -8,6 +8,7 @@ namespace host {
 struct Window {
   SDL_Window* pWindow;
   SDL_GLContext context;
+  int iMenuHeight = 0;  // drawable pixels above the picture
 };
 
 // The reason WindowError() gives.
