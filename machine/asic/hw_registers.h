@@ -53,6 +53,7 @@ enum AsicRegister : uint32_t {
   PVR_SOFTRESET = 0x005F8008,
   STARTRENDER = 0x005F8014,
   FB_R_SOF1 = 0x005F8050,       // framebuffer read address
+  FB_W_SOF1 = 0x005F8060,       // framebuffer write address of the render
   SPG_VBLANK_INT = 0x005F80CC,  // V-blank-in line (bits 0-9), V-blank-out line (16-25)
   SPG_VBLANK = 0x005F80DC,      // blank start line (bits 0-9), end line (16-25)
   VO_STARTY = 0x005F80F0,       // bits 0-9: line of the sync pulse and the H-blank interrupt
@@ -61,6 +62,7 @@ enum AsicRegister : uint32_t {
   TA_ISP_BASE = 0x005F8128,
   TA_NEXT_OPB = 0x005F8134,     // computed on read
   TA_ITP_CURRENT = 0x005F8138,  // computed on read
+  TA_ALLOC_CTRL = 0x005F8140,   // which lists a list set holds: 2-bit sizes, 4 bits apart
   TA_LIST_INIT = 0x005F8144,    // bit 31 starts a list set; reads 0
   TA_YUV_TEX_BASE = 0x005F8148,
   TA_YUV_TEX_CTRL = 0x005F814C,

@@ -25,6 +25,7 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
+#include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "host/dynamic_library.h"
 #include "host/fault_handler.h"
 #include "host/message_box.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
+  BindTileRenderer();
   if (!BindInput()) return kFatalExitCode;
 
   StartEmulation();

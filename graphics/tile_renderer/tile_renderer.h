@@ -1,0 +1,117 @@
+// The tile-accelerator renderer of velorund. Its input side turns the
+// guest's parameter stream into polygon lists, raises the list-done
+// interrupts and decides when to render.
+//
+// The class is a map of the folder: each group of members names the file
+// that defines it. Everything is static: there is one tile accelerator.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/ta/ta_param.h"
+#include "graphics/ta/vertex_fields.h"
+#include "graphics/tile_renderer/polygon_lists.h"
+
+// What the parser needs of the machine, kept narrow so the parser can be
+// linked alone with fakes.
+struct TileRendererLinks {
+  void (*RaiseInterrupt)(uint32_t code);     // an ASIC interrupt code
+  uint32_t (*ReadRegister)(uint32_t address);  // a 32-bit ASIC register
+  uint32_t (*FrameCount)();                  // emulated frames since reset
+  const float* pMaxVertexW;                  // the device's largest rhw
+  void (*Render)();                          // draws the lists
+};
+
+extern TileRendererLinks g_TileRendererLinks;
+
+using VertexDecoder = void (*)(const TaParam& p, ScreenVertex& v);
+
+class TileRenderer {
+ public:
+  // --- ta_parser.cpp: the hooks -------------------------------------------
+  // Takes one 32-byte parameter block; `block` may be unaligned.
+  static void WriteTaFifo(const void* block, uint32_t length);
+  static void ListInit();
+  static void ListCont();
+  static void SoftReset();
+  static void StartRender();
+  static void Init();
+
+  // --- vertex_decoders.cpp -------------------------------------------------
+  // Chooses the decoder of a polygon header's vertices; an intensity header
+  // loads its face colour or asks for its second half.
+  static void SelectVertexDecoder(const TaParam& header);
+  static void DecodePackedVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodePackedTexturedVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodePackedTexturedVertexUv16(const TaParam& p, ScreenVertex& v);
+  static void DecodePackedTwoVolumeVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodePackedTwoVolumeVertexUv16(const TaParam& p, ScreenVertex& v);
+  static void DecodeFloatVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodeFloatTexturedVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodeFloatTexturedVertexUv16(const TaParam& p, ScreenVertex& v);
+  static void DecodeIntensityVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodeIntensityTexturedVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodeIntensityTexturedVertexUv16(const TaParam& p, ScreenVertex& v);
+  static void DecodeIntensityTwoVolumeVertex(const TaParam& p, ScreenVertex& v);
+  static void DecodeIntensityTwoVolumeVertexUv16(const TaParam& p, ScreenVertex& v);
+  static void DecodeSprite(const TaParam& p, ScreenVertex& v);
+  static void SkipModifierVolume(const TaParam& p, ScreenVertex& v);
+  static uint32_t PackColor(float r, float g, float b, float a);
+
+  // --- polygon_lists.cpp ---------------------------------------------------
+  // Empties the lists used in this frame and returns the others to the pool.
+  static void RecycleLists(PolygonListSet& set);
+
+  // --- tile_render_standin.cpp ---------------------------------------------
+  static void Render();
+
+  // --- parser state ----------------------------------------------------------
+  enum ParamState : uint32_t {
+    kParamNew = 0,              // the next block is a new parameter
+    kParamIntensityHeader = 1,  // ... the second half of an intensity header
+    kParamSprite = 2,           // ... the second half of a sprite
+    kParamSecondHalf = 3,       // ... the second half of a 64-byte vertex
+  };
+  enum RenderFlags : uint32_t {
+    E_RENDER_LISTS_COMPLETE = 1,  // every enabled list has ended
+    E_RENDER_REQUESTED = 2,       // STARTRENDER was written
+  };
+  enum DecodedVertex : uint32_t { kA, kB, kC, kD };
+
+  static bool bListSetOpen;
+  static int32_t iListType;  // list type in progress; -1 none
+  static PolygonList* pCurrentList;
+  static uint32_t uParamState;
+  static VertexDecoder pfnDecodeVertex;
+  static bool bEndOfStripPending;  // end-of-strip bit of a 64-byte vertex's first half
+  static ta::FaceColors faceColors;
+  static uint32_t uSpriteBaseColor;
+  static uint32_t uSpriteOffsetColor;
+  static ScreenVertex aDecoded[4];  // A, B, C, D
+  static uint32_t uListDoneMask;    // bit n: list type n ended in this list set
+  static uint32_t uRenderFlags;
+  static uint32_t uLastListEndFrame;
+  static uint32_t uTaVertexCount;   // vertices since the list set began
+  static uint32_t uTaPolygonCount;  // headers since the list set began
+  static PolygonListSet aListSets[kTaListTypes];
+
+  // --- depth range -----------------------------------------------------------
+  // The previous frame's normalisation, and this frame's trackers: the two
+  // lowest and the two highest depths seen.
+  static float fZMin;
+  static float fZMax;
+  static float fZScale;
+  static float fZSecondLowest;
+  static float fZLowest;
+  static float fZSecondHighest;
+  static float fZHighest;
+  static uint32_t uDepthFrame;
+
+ private:
+  static void OpenListSet();
+  static void TakeSecondHalf(const TaParam& p);
+  static void TakeHeader(const TaParam& p);
+  static void TakeVertex(const TaParam& p);
+  static void EndList();
+  static void AddSprite();
+};

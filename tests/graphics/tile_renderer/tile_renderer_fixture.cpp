@@ -1,0 +1,119 @@
+#include "tile_renderer_fixture.h"
+
+#include <cstring>
+#include <memory>
+
+namespace tile_test {
+namespace {
+
+FakeMachine* g_pFake = nullptr;
+
+void RaiseInterrupt(uint32_t code) { g_pFake->interrupts.push_back(code); }
+
+uint32_t ReadRegister(uint32_t address) {
+  const auto found = g_pFake->registers.find(address);
+  return found == g_pFake->registers.end() ? 0 : found->second;
+}
+
+uint32_t FrameCount() { return g_pFake->frame; }
+
+// The seam: count, then run the renderer's own render.
+void CountRender() {
+  ++g_pFake->renders;
+  TileRenderer::Render();
+}
+
+}  // namespace
+
+void TileRendererTest::SetUp() {
+  g_pFake = &fake_;
+  savedLinks_ = g_TileRendererLinks;
+  g_TileRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &fake_.maxVertexW, CountRender};
+  ResetTileRenderer();
+}
+
+void TileRendererTest::TearDown() {
+  ResetTileRenderer();
+  g_TileRendererLinks = savedLinks_;
+  g_pFake = nullptr;
+}
+
+void TileRendererTest::ResetTileRenderer() {
+  using R = TileRenderer;
+  // A frame number no list carries sends every list back to the pool.
+  R::uDepthFrame = 0xFFFFFFFF;
+  for (PolygonListSet& set : R::aListSets) R::RecycleLists(set);
+  R::uDepthFrame = 0;
+  R::SoftReset();
+  R::Init();
+  R::bEndOfStripPending = false;
+  R::faceColors = {};
+  R::uSpriteBaseColor = 0;
+  R::uSpriteOffsetColor = 0;
+  std::memset(R::aDecoded, 0, sizeof R::aDecoded);
+  R::fZMin = -0.5f;
+  R::fZMax = 1.5f;
+  R::fZScale = 2.0f;
+  R::fZSecondLowest = -0.5f;
+  R::fZLowest = -0.5f;
+  R::fZSecondHighest = 1.5f;
+  R::fZHighest = 1.5f;
+}
+
+void TileRendererTest::Feed(const ta_blocks::Block& block) {
+  auto buffer = std::make_unique<uint8_t[]>(kTaBlockBytes);
+  std::memcpy(buffer.get(), block.data(), kTaBlockBytes);
+  TileRenderer::WriteTaFifo(buffer.get(), kTaBlockBytes);
+}
+
+void TileRendererTest::Feed(const ta_blocks::TaStream& stream) {
+  for (const ta_blocks::Block& block : stream.Blocks()) Feed(block);
+}
+
+void TileRendererTest::Call(Hook hook) {
+  switch (hook) {
+    case Hook::kListInit:
+      TileRenderer::ListInit();
+      break;
+    case Hook::kListCont:
+      TileRenderer::ListCont();
+      break;
+    case Hook::kSoftReset:
+      TileRenderer::SoftReset();
+      break;
+    case Hook::kStartRender:
+      TileRenderer::StartRender();
+      break;
+  }
+}
+
+void TileRendererTest::Run(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    if (const auto* block = std::get_if<ta_blocks::Block>(&step)) {
+      Feed(*block);
+    } else {
+      Call(std::get<Hook>(step));
+    }
+  }
+}
+
+PolygonList* TileRendererTest::OnlyList(uint32_t listType) {
+  const auto& lists = TileRenderer::aListSets[listType].lists;
+  EXPECT_EQ(lists.size(), 1u) << "lists in set " << listType;
+  return lists.empty() ? nullptr : lists.begin()->second;
+}
+
+size_t TileRendererTest::StoredVertices() {
+  size_t count = 0;
+  for (const PolygonListSet& set : TileRenderer::aListSets)
+    for (const auto& [key, list] : set.lists) count += list->vertices.size();
+  return count;
+}
+
+std::vector<float> TileRendererTest::Xs(const PolygonList& list) {
+  std::vector<float> xs;
+  for (const ScreenVertex& v : list.vertices) xs.push_back(v.x);
+  return xs;
+}
+
+}  // namespace tile_test

@@ -1,0 +1,59 @@
+// The tile renderer's parser on fake machine links: interrupts and renders
+// are recorded, registers come from a map. Every block is fed from a heap
+// buffer of exactly 32 bytes, so AddressSanitizer sees a read past it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <variant>
+#include <vector>
+
+#include "graphics/tile_renderer/tile_renderer.h"
+#include "support/ta_blocks.h"
+
+namespace tile_test {
+
+struct FakeMachine {
+  std::vector<uint32_t> interrupts;
+  std::map<uint32_t, uint32_t> registers;
+  uint32_t frame = 0;
+  float maxVertexW = 1.0f;
+  int renders = 0;
+};
+
+// Hook calls that may sit between blocks.
+enum class Hook { kListInit, kListCont, kSoftReset, kStartRender };
+using Step = std::variant<ta_blocks::Block, Hook>;
+
+class TileRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Puts every static of the parser back to its start.
+  static void ResetTileRenderer();
+
+  static void Feed(const ta_blocks::Block& block);
+  static void Feed(const ta_blocks::TaStream& stream);
+  static void Run(const std::vector<Step>& steps);
+  static void Call(Hook hook);
+
+  // The set's one list (fails when it has another count).
+  static PolygonList* OnlyList(uint32_t listType);
+  static size_t ListCount(uint32_t listType) { return TileRenderer::aListSets[listType].lists.size(); }
+  // Every vertex of every set.
+  static size_t StoredVertices();
+  // x of each vertex, to follow strips.
+  static std::vector<float> Xs(const PolygonList& list);
+
+  void SetAllocCtrl(uint32_t value) { fake_.registers[0x005F8140] = value; }
+
+  FakeMachine fake_;
+
+ private:
+  TileRendererLinks savedLinks_{};
+};
+
+}  // namespace tile_test
