@@ -83,7 +83,7 @@ void TileRendererTest::ResetTileRenderer() {
   std::memset(R::aDecoded, 0, sizeof R::aDecoded);
   R::fZMin = -0.5f;
   R::fZMax = 1.5f;
-  R::fZScale = 2.0f;
+  R::fZScale = 0.99f / 2.0f;
   R::fZSecondLowest = -0.5f;
   R::fZLowest = -0.5f;
   R::fZSecondHighest = 1.5f;
