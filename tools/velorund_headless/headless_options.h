@@ -1,6 +1,6 @@
 // The runner's command line: the program's boot options ("-file", "-ip_bin",
-// "-drive") and its own "-frames N" and "-dump ADDRESS:LENGTH:FILE", each as
-// -name:value or -name value.
+// "-drive") and its own "-frames N", "-min-seconds S" and
+// "-dump ADDRESS:LENGTH:FILE", each as -name:value or -name value.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct DumpRequest {
 
 struct HeadlessOptions {
   uint32_t uFrames = 1;
+  uint32_t uMinSeconds = 0;  // wall time to run at least, for the sound to play
   std::vector<DumpRequest> dumps;
 };
 
