@@ -7,7 +7,8 @@
  *   1, 2, 3  one such render, then the SH-4 draws its own framebuffer at
  *      FB_R_SOF1 (the render's target) in RGB565, RGB0888, RGB555: top half
  *      one colour, bottom half another;
- *   4  one render, then an interlaced 640 x 240 RGB565 framebuffer.
+ *   4  one render, then an interlaced 640 x 240 RGB565 framebuffer (480
+ *      lines of memory).
  * Opaque and punch-through lists go through the store queues, the
  * translucent list by channel-2 DMA. */
 #include "ta_guest.h"
@@ -95,10 +96,13 @@ static void RenderFrame(void) {
   PVR(STARTRENDER) = 1;
 }
 
+/* `lines` in FB_R_SIZE; 480 lines of memory either way (an interlaced
+ * picture's 240 are its fields' lines). */
 static __attribute__((unused)) void DrawFramebuffer(u32 depth, u32 lines, u32 top, u32 bottom) {
   const u32 bytes = depth == 3 ? 4 : 2;
   PVR(FB_R_CTRL) = depth << 2 | 1;
   PVR(FB_R_SIZE) = 1u << 20 | (lines - 1) << 10 | (640 * bytes / 4 - 1);
+  lines = 480;
   for (u32 y = 0; y < lines; ++y) {
     const u32 color = y < lines / 2 ? top : bottom;
     volatile u8* line = VRAM32 + FRAMEBUFFER + y * 640 * bytes;
