@@ -50,7 +50,7 @@ typedef struct { u32 w[8]; } __attribute__((aligned(32))) TaBlock;
 
 /* The list in RAM, sent whole with TaSendQueues or TaSendDma. */
 typedef struct {
-  TaBlock blocks[256];
+  TaBlock blocks[1024];
   u32 count;
 } TaList;
 

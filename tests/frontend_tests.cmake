@@ -28,4 +28,4 @@ add_dependencies(velorund_frontend_tests velorund velorund_headless velorund_inp
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(velorund_frontend_tests PRIVATE PkgConfig::STB)
 add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest_ta_scene_2
-  guest_ta_scene_3 guest_ta_scene_4)
+  guest_ta_scene_3 guest_ta_scene_4 guest_demo)
