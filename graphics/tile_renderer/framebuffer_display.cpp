@@ -9,6 +9,7 @@
 #include "graphics/render_device.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "graphics/tile_renderer/tile_renderer.h"
+#include "host/sse_control.h"
 #include "machine/memory/memory_map.h"
 
 namespace {
@@ -71,6 +72,8 @@ void TileRenderer::VBlank() {
   // A marker only counts when all four bytes are inside.
   if (start <= kVramSize - 4 && VramWord(start) == pvr::kFramebufferMarker) return;
   if ((Reg(pvr::kFbReadCtrl) & 1) == 0) return;
+  // Called from the video timing under the guest's SSE word.
+  host::HostSseScope hostRounding;
   DrawFramebuffer();
 }
 
