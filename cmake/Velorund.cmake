@@ -76,6 +76,38 @@ function(velorund_shared_code)
   endforeach()
 endfunction()
 
+# velorund_sh4_c_guest(name SOURCES files... [DEFINES ...] [OUTPUT_DIR dir])
+# compiles a freestanding little-endian SH-4 C program (with demo/crt0.S,
+# demo/guest_libc.c and the linker script demo/guest.ld, raw image at
+# 0x8C010000) into OUTPUT_DIR (default ${CMAKE_BINARY_DIR}/guest)/name.bin.
+# The code uses no FPU: floats are written as bit patterns. -O0: this
+# cross compiler's optimiser drops the T-bit test before some branches.
+find_program(SH4_GCC sh4-linux-gnu-gcc)
+function(velorund_sh4_c_guest name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES;DEFINES" ${ARGN})
+  set(dir ${CMAKE_BINARY_DIR}/guest)
+  if(ARG_OUTPUT_DIR)
+    set(dir ${ARG_OUTPUT_DIR})
+  endif()
+  set(support ${CMAKE_SOURCE_DIR}/demo)
+  set(defines)
+  foreach(define ${ARG_DEFINES})
+    list(APPEND defines -D${define})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${dir}/${name}.bin ${dir}/${name}.elf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${SH4_GCC} -ml -m4-nofpu -O0 -std=gnu11 -ffreestanding -fno-builtin -nostdlib -fno-pic
+      -Wall -Wextra -Werror -I${support} ${defines} -T ${support}/guest.ld
+      -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack -Wl,--build-id=none -Wl,-e,_start -o ${dir}/${name}.elf
+      ${support}/crt0.S ${support}/guest_libc.c ${ARG_SOURCES}
+    COMMAND ${SH4_OBJCOPY} -O binary ${dir}/${name}.elf ${dir}/${name}.bin
+    DEPENDS ${ARG_SOURCES} ${support}/crt0.S ${support}/guest_libc.c ${support}/guest.ld
+      ${support}/ta_guest.h
+    COMMENT "Compiling SH-4 guest ${name}")
+  add_custom_target(guest_${name} ALL DEPENDS ${dir}/${name}.bin)
+endfunction()
+
 # ARM7 guest programs (ARM and Thumb) for the tests.
 find_program(ARM_AS arm-linux-gnueabi-as)
 find_program(ARM_LD arm-linux-gnueabi-ld)

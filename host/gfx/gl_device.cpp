@@ -250,11 +250,17 @@ class GlDevice : public GfxDevice {
     bApplied = false;
   }
 
+  // The picture is kept offscreen too, so a runner can write it out.
   void Present() override {
     ++uPresents;
-    if (!pContext->IsWindow() || !pContext->MakeCurrent()) return;
+    if (!pContext->MakeCurrent()) return;
     CopyTarget(target, shown, uBackWidth, uBackHeight);
     bShown = true;
+  }
+
+  std::vector<uint32_t> ReadPresented() override {
+    if (!bShown) return {};
+    return ReadFramebuffer(shown);
   }
 
   void ShowPicture() override {
@@ -274,11 +280,13 @@ class GlDevice : public GfxDevice {
     }
   }
 
-  std::vector<uint32_t> ReadPixels() override {
+  std::vector<uint32_t> ReadPixels() override { return ReadFramebuffer(target); }
+
+  std::vector<uint32_t> ReadFramebuffer(GLuint framebuffer) {
     std::vector<uint32_t> rows(static_cast<size_t>(uBackWidth) * uBackHeight);
     if (!pContext->MakeCurrent()) return rows;
     std::vector<uint32_t> bottomUp(rows.size());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, static_cast<GLsizei>(uBackWidth), static_cast<GLsizei>(uBackHeight), GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());

@@ -13,6 +13,7 @@
 #include "machine/sh4/sh4.h"
 #include "support/guest_program.h"
 #include "support/temp_dir.h"
+#include "tile_renderer_fixture.h"
 
 namespace tile_test {
 namespace {
@@ -42,6 +43,7 @@ void CountRender() {
 
 TEST(TaGuestTest, AGuestSendsListsByStoreQueueAndDmaAndRenders) {
   TempWorkingDir dir;
+  ScopedRecordingDevice device;
   g_renderSeen = {};
   const RendererHooks savedHooks = g_RendererHooks;
   const TileRendererLinks savedLinks = g_TileRendererLinks;
