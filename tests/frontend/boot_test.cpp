@@ -117,6 +117,7 @@ TEST_F(BootTest, RawBinaryWithAndWithoutHeaderImageAndIpBinAllRunTheProgram) {
 
 TEST_F(BootTest, WithoutAnInputPluginTheRunnerUsesItsIdleOne) {
   fs::copy_file(kBin / "velorund_headless", dir_.Path() / "velorund_headless");
+  fs::copy_file(kBin / "libcd_rom.so", dir_.Path() / "libcd_rom.so");  // linked, found beside it
   ExpectSignature(Boot({"-file", "prog.bin"}, dir_.Path()), 0);
 }
 
@@ -170,9 +171,12 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
       {{"-file", "big.bin"},
        "can't load big.bin: it is larger than the 16711680 bytes of RAM above 0x8C010000"},
       {{"-file", longPath}, "the value of -file is longer than 255 characters"},
-      {{}, "can't read TOC from g: drive"},
-      {{"-ip_bin", "1"}, "can't read TOC from g: drive"},  // IP.BIN only with a file
-      {{"-drive", "e"}, "can't read TOC from e: drive"},
+      // A drive letter with no device opens as an empty drive, so a drive
+      // boot goes on to the boot ROM, which is not there.
+      {{}, "can't read dc_bios.bin"},
+      {{"-ip_bin", "1"}, "can't read dc_bios.bin"},  // IP.BIN only with a file
+      {{"-drive", "e"}, "can't read dc_bios.bin"},
+      {{"-drive", "1"}, "can't read TOC from 1: drive"},  // not a drive letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

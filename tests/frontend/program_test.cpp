@@ -27,6 +27,7 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
     fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund", dir_.Path() / "velorund");
+    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "bin" / "libcd_rom.so", dir_.Path() / "libcd_rom.so");
   }
 
   // The plug-in sits beside the program, where it is looked for.

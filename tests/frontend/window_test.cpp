@@ -56,6 +56,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
     const fs::path bin = fs::path(VELORUND_BINARY_DIR) / "bin";
     fs::copy_file(bin / "velorund", dir_.Path() / "velorund");
+    fs::copy_file(bin / "libcd_rom.so", dir_.Path() / "libcd_rom.so");
     fs::copy_file(bin / "velorund_manual.html", dir_.Path() / "velorund_manual.html");
     fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "test_plugins" / "good" / "velorund_input.so",
                   dir_.Path() / "velorund_input.so");

@@ -115,12 +115,13 @@ TEST(DiscSource, SectorReadsRunUnderTheHostCallBracket) {
   g_pDynarec = saved;
 }
 
-// With no drive the open fails and the source behaves as closed: nothing
-// reaches the library object it freed (AddressSanitizer watches for that).
+// A drive path the library rejects fails the open and the source behaves as
+// closed: nothing reaches the library object it freed (AddressSanitizer
+// watches for that).
 TEST(DriveDiscSource, NoDriveFailsCleanly) {
   DriveDiscSource source;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    EXPECT_NE(source.Open("d:"), 0);
+    EXPECT_NE(source.Open("1:"), 0);
     EXPECT_FALSE(source.IsOpen());
     EXPECT_EQ(source.pCdrom, nullptr);
     CDrive::TDriveTOC toc;
