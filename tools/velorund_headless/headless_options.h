@@ -1,6 +1,7 @@
 // The runner's command line: the program's boot options ("-file", "-ip_bin",
-// "-drive") and its own "-frames N" and "-dump ADDRESS:LENGTH:FILE", each as
-// -name:value or -name value.
+// "-drive") and its own "-frames N", "-dump ADDRESS:LENGTH:FILE" and
+// "-oldgfx 1" (draw with the old renderer), each as -name:value or
+// -name value.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct DumpRequest {
 struct HeadlessOptions {
   uint32_t uFrames = 1;
   std::vector<DumpRequest> dumps;
+  bool bOldGfx = false;
 };
 
 // False with `error` set when an option is unknown or its value is missing

@@ -2,7 +2,7 @@
 // same options, without a window; runs a number of frames, then writes
 // ranges of guest RAM to files.
 //
-//   velorund_headless -file program.bin [-ip_bin 1] [-frames N]
+//   velorund_headless -file program.bin [-ip_bin 1] [-frames N] [-oldgfx 1]
 //                     [-dump ADDRESS:LENGTH:FILE ...]
 //
 // A run ends early, dumps still written, when the SH-4 stops on a halfword
@@ -25,6 +25,7 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
+#include "graphics/old_renderer/old_renderer_binding.h"
 #include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "host/dynamic_library.h"
 #include "host/fault_handler.h"
@@ -45,11 +46,12 @@ constexpr int kFatalExitCode = -1;
 
 constexpr const char* kUsageText =
     "usage: velorund_headless -file PATH [-ip_bin 1] [-drive LETTER] [-frames N]\n"
-    "                         [-dump ADDRESS:LENGTH:FILE ...]\n"
+    "                         [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]\n"
     "  -file PATH    boot a raw program binary or an ISO9660 image (.iso)\n"
     "  -ip_bin 1     also load IP.BIN from the working directory\n"
     "  -drive LETTER boot the CD drive through dc_bios.bin (without -file)\n"
     "  -frames N     emulated frames to run (default %u)\n"
+    "  -oldgfx 1     draw with the old renderer, as velorund_oldgfx does\n"
     "  -dump A:L:F   write L bytes of guest RAM from address A to file F\n"
     "                after the run; numbers decimal or 0x hexadecimal\n";
 
@@ -159,7 +161,11 @@ int main(int argc, char** argv) {
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
-  BindTileRenderer();
+  if (options.bOldGfx) {
+    BindOldGfxRenderer();
+  } else {
+    BindTileRenderer();
+  }
   if (!BindInput()) return kFatalExitCode;
 
   StartEmulation();
