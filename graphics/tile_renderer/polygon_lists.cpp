@@ -102,6 +102,7 @@ PolygonList* PolygonListPool::Take() {
 
 void TileRenderer::RecycleLists(PolygonListSet& set) {
   set.pCurrent = nullptr;
+  set.pD3DDevice = g_TileRendererLinks.Device();
   for (auto it = set.lists.begin(); it != set.lists.end();) {
     PolygonList* list = it->second;
     if (list->uLastUsedFrame == uDepthFrame) {

@@ -12,6 +12,10 @@
 
 #include "graphics/ta/ta_param.h"
 
+namespace gfx {
+class GfxDevice;
+}
+
 // The first four words of a polygon or sprite header.
 struct PolygonKey {
   uint32_t uPcw;
@@ -47,6 +51,7 @@ struct PolygonList {
 struct PolygonListSet {
   std::map<PolygonKey, PolygonList*> lists;
   PolygonList* pCurrent = nullptr;  // the list last returned
+  gfx::GfxDevice* pD3DDevice = nullptr;  // the device at the last recycle
 
   // The list of `key`, taken from the pool when the set has none.
   PolygonList* FindOrCreate(const PolygonKey& key);

@@ -37,12 +37,15 @@ void NoInterrupt(uint32_t) {}
 uint32_t NoRegister(uint32_t) { return 0; }
 uint32_t NoFrame() { return 0; }
 void NoRender() {}
+void NoRegisterWrite(uint32_t, uint32_t) {}
+gfx::GfxDevice* NoDevice() { return nullptr; }
 constexpr float kUnitMaxVertexW = 1.0f;
 
 }  // namespace
 
 // Inert until BindTileRenderer connects the machine.
-TileRendererLinks g_TileRendererLinks = {NoInterrupt, NoRegister, NoFrame, &kUnitMaxVertexW, NoRender};
+TileRendererLinks g_TileRendererLinks = {NoInterrupt, NoRegister,       NoFrame, &kUnitMaxVertexW,
+                                         NoRender,    NoRegisterWrite, NoDevice};
 
 // --- parser state ------------------------------------------------------------
 
@@ -61,11 +64,15 @@ uint32_t TileRenderer::uRenderFlags = 0;
 uint32_t TileRenderer::uLastListEndFrame = 0;
 uint32_t TileRenderer::uTaVertexCount = 0;
 uint32_t TileRenderer::uTaPolygonCount = 0;
+uint32_t TileRenderer::uVerticesSinceRender = 0;
 PolygonListSet TileRenderer::aListSets[kTaListTypes];
 
 float TileRenderer::fZMin = -0.5f;
 float TileRenderer::fZMax = 1.5f;
-float TileRenderer::fZScale = 2.0f;
+// 0.99 over the start range's width, as every later frame: a scale of 2
+// put every z from 0 up past the far plane, and the first frame showed
+// only its background.
+float TileRenderer::fZScale = 0.99f / 2.0f;
 float TileRenderer::fZSecondLowest = -0.5f;
 float TileRenderer::fZLowest = -0.5f;
 float TileRenderer::fZSecondHighest = 1.5f;
@@ -122,6 +129,7 @@ void TileRenderer::OpenListSet() {
   uParamState = kParamNew;
   uTaVertexCount = 0;
   uTaPolygonCount = 0;
+  uVerticesSinceRender = 0;
   uRenderFlags = 0;
   uListDoneMask = 0;
   bListSetOpen = true;
@@ -157,6 +165,7 @@ void TileRenderer::TakeVertex(const TaParam& p) {
   }
   if (pCurrentList == nullptr) return;
   ++uTaVertexCount;
+  ++uVerticesSinceRender;
   pCurrentList->AddVertex(aDecoded[kA]);
   if (p.EndOfStrip()) pCurrentList->EndStrip();
 }
@@ -180,6 +189,7 @@ void TileRenderer::TakeSecondHalf(const TaParam& p) {
     case kParamSecondHalf:
       if (pfnDecodeVertex == nullptr || pCurrentList == nullptr) break;
       ++uTaVertexCount;
+      ++uVerticesSinceRender;
       // A modifier-volume parameter only counts: its decode buffer holds a
       // vertex already finished, which would skew the depth range.
       if (pfnDecodeVertex == SkipModifierVolume) break;
@@ -248,6 +258,7 @@ void TileRenderer::SoftReset() {
   bListSetOpen = false;
   uTaVertexCount = 0;
   uTaPolygonCount = 0;
+  uVerticesSinceRender = 0;
   uRenderFlags = 0;
   uListDoneMask = 0;
 }
@@ -265,7 +276,7 @@ void TileRenderer::StartRender() {
   }
 }
 
-void TileRenderer::Init() {
+void TileRenderer::InitParser() {
   host::HostSseScope hostRounding;
   g_bTaNewList = true;
   uListDoneMask = 0;

@@ -7,10 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 
 #include "graphics/ta/ta_param.h"
 #include "graphics/ta/vertex_fields.h"
 #include "graphics/tile_renderer/polygon_lists.h"
+#include "graphics/tile_renderer/render_states.h"
+#include "graphics/tile_renderer/vertex_rings.h"
+#include "host/gfx/gfx_device.h"
+
+struct TextureDesc;
 
 // What the parser needs of the machine, kept narrow so the parser can be
 // linked alone with fakes.
@@ -20,6 +26,8 @@ struct TileRendererLinks {
   uint32_t (*FrameCount)();                  // emulated frames since reset
   const float* pMaxVertexW;                  // the device's largest rhw
   void (*Render)();                          // draws the lists
+  void (*WriteRegister)(uint32_t address, uint32_t value);  // through the guest's page tables
+  gfx::GfxDevice* (*Device)();               // the render device's, or null
 };
 
 extern TileRendererLinks g_TileRendererLinks;
@@ -35,7 +43,8 @@ class TileRenderer {
   static void ListCont();
   static void SoftReset();
   static void StartRender();
-  static void Init();
+  // The parser's part of Init: list state back to its start.
+  static void InitParser();
 
   // --- vertex_decoders.cpp -------------------------------------------------
   // Chooses the decoder of a polygon header's vertices; an intensity header
@@ -62,8 +71,34 @@ class TileRenderer {
   // Empties the lists used in this frame and returns the others to the pool.
   static void RecycleLists(PolygonListSet& set);
 
-  // --- tile_render_standin.cpp ---------------------------------------------
+  // --- frame_render.cpp ------------------------------------------------------
   static void Render();
+  static void Init();
+  static void Shutdown() {}
+  static void SetFbReadAddress() {}
+  static bool IsOldGfx() { return false; }
+  static void UpdateDepthRange();
+  // Puts a list's vertices in a ring (the one used last when it has room);
+  // the ring holding them.
+  static VertexBufferRing* UploadList(const PolygonList& list, VertexBufferRing* previous,
+                                      std::list<VertexBufferRing>& rings, gfx::GfxDevice* device);
+  static void DecodeTextureWords(const PolygonKey& key, TextureDesc& desc);
+  // The texture of a textured key; null for an untextured one or when none
+  // can be had.
+  static gfx::Texture* GetTexture(const PolygonKey& key);
+
+  static uint8_t bDrawPolygons;       // the lists are drawn only while set
+  static uint8_t bToggleDrawRequest;  // the debugger's "D": invert it after the next render
+  static uint32_t uLastRenderFrame;   // frame count at the end of the last render
+  static std::list<VertexBufferRing> rings;
+  // The framebuffer display's textures: 16-bit and 24/32-bit framebuffers.
+  static gfx::Texture* pFbTexture565;
+  static gfx::Texture* pFbTexture8888;
+
+  // --- framebuffer_display.cpp ---------------------------------------------
+  static void VBlank();
+  static void DrawFramebuffer();
+  static void DrawBackground();
 
   // --- parser state ----------------------------------------------------------
   enum ParamState : uint32_t {
@@ -93,6 +128,9 @@ class TileRenderer {
   static uint32_t uLastListEndFrame;
   static uint32_t uTaVertexCount;   // vertices since the list set began
   static uint32_t uTaPolygonCount;  // headers since the list set began
+  // Vertices since the list set began or the last render: a guest that
+  // stopped rendering has its own picture shown once this is 0.
+  static uint32_t uVerticesSinceRender;
   static PolygonListSet aListSets[kTaListTypes];
 
   // --- depth range -----------------------------------------------------------

@@ -41,7 +41,7 @@ Texture* RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_
 }
 
 VertexBuffer* RecordingDevice::CreateVertexBuffer(uint32_t bytes) {
-  if (bytes == 0) return nullptr;
+  if (bFailBuffers || bytes == 0) return nullptr;
   return new MemoryBuffer(pLink, bytes);
 }
 

@@ -41,6 +41,7 @@ class RecordingDevice : public GfxDevice {
 
   uint32_t uMaxTexture = 4096;
   bool bFailTextures = false;  // every texture creation fails
+  bool bFailBuffers = false;   // every vertex buffer creation fails
   uint32_t uTexturesMade = 0;
   uint32_t uUploads = 0;       // texture unlocks that reached the device
   std::vector<RecordedDraw> draws;

@@ -42,6 +42,9 @@ uint32_t ReadRegister(uint32_t address) {
 
 uint32_t FrameCount() { return g_uFrame; }
 
+void NoWrite(uint32_t, uint32_t) {}
+gfx::GfxDevice* NoDevice() { return nullptr; }
+
 // The render's steps that need no device.
 void Render() {
   for (PolygonListSet& set : R::aListSets) R::RecycleLists(set);
@@ -118,7 +121,7 @@ void Reset() {
   for (PolygonListSet& set : R::aListSets) R::RecycleLists(set);
   R::uDepthFrame = 0;
   R::SoftReset();
-  R::Init();
+  R::InitParser();
   R::fZMin = -0.5f;
   R::fZMax = 1.5f;
   R::fZScale = 2.0f;
@@ -137,7 +140,7 @@ void Reset() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_TileRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, Render};
+  g_TileRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, Render, NoWrite, NoDevice};
   g_OldGfxRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, OldRender, NoHostCall, NoHostCall};
   Reset();
   // The parsers share the new-list flag: each sees its own, as it would

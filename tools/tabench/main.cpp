@@ -24,6 +24,16 @@ void NoInterrupt(uint32_t) {}
 uint32_t ReadRegister(uint32_t address) { return address == kTaAllocCtrl ? kAllLists : 0; }
 uint32_t NoFrame() { return 0; }
 constexpr float kMaxVertexW = 1.0f;
+void NoWrite(uint32_t, uint32_t) {}
+gfx::GfxDevice* NoDevice() { return nullptr; }
+
+// The render's list work without a device: the parser is what is measured.
+void RecycleOnly() {
+  for (PolygonListSet& set : TileRenderer::aListSets) TileRenderer::RecycleLists(set);
+  TileRenderer::UpdateDepthRange();
+  TileRenderer::bListSetOpen = false;
+  TileRenderer::uRenderFlags = 0;
+}
 
 std::vector<Vertex> StripAt(int polygon, int length) {
   std::vector<Vertex> strip;
@@ -78,8 +88,8 @@ TaStream Frame() {
 }  // namespace
 
 int main() {
-  g_TileRendererLinks = {NoInterrupt, ReadRegister, NoFrame, &kMaxVertexW, TileRenderer::Render};
-  TileRenderer::Init();
+  g_TileRendererLinks = {NoInterrupt, ReadRegister, NoFrame, &kMaxVertexW, RecycleOnly, NoWrite, NoDevice};
+  TileRenderer::InitParser();
 
   const TaStream frame = Frame();
   std::vector<uint8_t> bytes(frame.Size() * kTaBlockBytes);

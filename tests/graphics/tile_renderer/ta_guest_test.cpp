@@ -15,6 +15,7 @@
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
 #include "support/temp_dir.h"
+#include "tile_renderer_fixture.h"
 
 namespace tile_test {
 namespace {
@@ -55,6 +56,7 @@ uint32_t RamWord(uint32_t address) {
 
 TEST(TaGuestTest, AGuestSendsListsByStoreQueueAndDmaAndRenders) {
   TempWorkingDir dir;
+  ScopedRecordingDevice device;
   g_renderSeen = {};
   const RendererHooks savedHooks = g_RendererHooks;
   const TileRendererLinks savedLinks = g_TileRendererLinks;

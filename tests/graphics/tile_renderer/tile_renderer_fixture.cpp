@@ -3,12 +3,25 @@
 #include <cstring>
 #include <memory>
 
+#include "graphics/texture_cache.h"
+
 namespace tile_test {
 namespace {
 
 FakeMachine* g_pFake = nullptr;
 
-void RaiseInterrupt(uint32_t code) { g_pFake->interrupts.push_back(code); }
+void RaiseInterrupt(uint32_t code) {
+  g_pFake->interrupts.push_back(code);
+  g_pFake->events.push_back("interrupt " + std::to_string(code));
+}
+
+void WriteRegister(uint32_t address, uint32_t value) {
+  g_pFake->writes.emplace_back(address, value);
+  g_pFake->registers[address] = value;
+  g_pFake->events.push_back("write " + std::to_string(address));
+}
+
+gfx::GfxDevice* CurrentDevice() { return g_pRenderDevice != nullptr ? g_pRenderDevice->pD3DDevice : nullptr; }
 
 uint32_t ReadRegister(uint32_t address) {
   const auto found = g_pFake->registers.find(address);
@@ -25,15 +38,32 @@ void CountRender() {
 
 }  // namespace
 
+ScopedRecordingDevice::ScopedRecordingDevice()
+    : saved_(g_pRenderDevice), renderDevice_(std::make_unique<RenderDevice>()), recording_(new gfx::RecordingDevice) {
+  renderDevice_->pD3DDevice = recording_;
+  renderDevice_->uWidth = 640;
+  renderDevice_->uHeight = 480;
+  renderDevice_->bInitialized = 1;
+  g_pRenderDevice = renderDevice_.get();
+}
+
+ScopedRecordingDevice::~ScopedRecordingDevice() { g_pRenderDevice = saved_; }
+
 void TileRendererTest::SetUp() {
   g_pFake = &fake_;
   savedLinks_ = g_TileRendererLinks;
-  g_TileRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &fake_.maxVertexW, CountRender};
+  g_TileRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount,   &fake_.maxVertexW,
+                         CountRender,    WriteRegister, CurrentDevice};
+  device_ = std::make_unique<ScopedRecordingDevice>();
   ResetTileRenderer();
 }
 
 void TileRendererTest::TearDown() {
   ResetTileRenderer();
+  TileRenderer::bDrawPolygons = 1;
+  TileRenderer::bToggleDrawRequest = 0;
+  g_TileTextureCache.ReleaseAll();
+  device_.reset();
   g_TileRendererLinks = savedLinks_;
   g_pFake = nullptr;
 }
@@ -53,7 +83,7 @@ void TileRendererTest::ResetTileRenderer() {
   std::memset(R::aDecoded, 0, sizeof R::aDecoded);
   R::fZMin = -0.5f;
   R::fZMax = 1.5f;
-  R::fZScale = 2.0f;
+  R::fZScale = 0.99f / 2.0f;
   R::fZSecondLowest = -0.5f;
   R::fZLowest = -0.5f;
   R::fZSecondHighest = 1.5f;

@@ -7,10 +7,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "graphics/render_device.h"
 #include "graphics/tile_renderer/tile_renderer.h"
+#include "host/gfx/recording_device.h"
 #include "support/ta_blocks.h"
 
 namespace tile_test {
@@ -21,6 +26,22 @@ struct FakeMachine {
   uint32_t frame = 0;
   float maxVertexW = 1.0f;
   int renders = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> writes;  // register writes through the page tables
+  // Each event in order: "interrupt N", "write A", "present".
+  std::vector<std::string> events;
+};
+
+// A render device on the recording layer, as g_pRenderDevice while it lives.
+class ScopedRecordingDevice {
+ public:
+  ScopedRecordingDevice();
+  ~ScopedRecordingDevice();
+  gfx::RecordingDevice& Device() { return *recording_; }
+
+ private:
+  RenderDevice* saved_;
+  std::unique_ptr<RenderDevice> renderDevice_;
+  gfx::RecordingDevice* recording_;  // owned by renderDevice_
 };
 
 // Hook calls that may sit between blocks.
@@ -50,10 +71,13 @@ class TileRendererTest : public ::testing::Test {
 
   void SetAllocCtrl(uint32_t value) { fake_.registers[0x005F8140] = value; }
 
+  gfx::RecordingDevice& Device() { return device_->Device(); }
+
   FakeMachine fake_;
 
  private:
   TileRendererLinks savedLinks_{};
+  std::unique_ptr<ScopedRecordingDevice> device_;
 };
 
 }  // namespace tile_test
