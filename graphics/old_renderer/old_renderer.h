@@ -12,6 +12,7 @@
 
 #include "graphics/ta/ta_param.h"
 #include "graphics/ta/vertex_fields.h"
+#include "graphics/tile_renderer/polygon_lists.h"
 
 namespace gfx {
 class GfxDevice;
@@ -114,6 +115,32 @@ class OldGfxRenderer {
   static void Shutdown() {}
   static void SetFbReadAddress() {}
   static bool IsOldGfx() { return true; }
+  static void VBlank();
+  // The base states of the two passes.
+  static void SetOpaqueStates();
+  static void SetTranslucentStates();
+  // A strip's states from its words, every one every time.
+  static void SetOpaqueStripStates(StripRecord& strip);
+  static void SetTranslucentStripStates(StripRecord& strip);
+  // TSP clamp (16-15) and flip (18-17) bits: V, then U.
+  static void SetAddressModes(uint32_t tsp);
+  // TSP bits 14-13; the super-sample bit 12 is not looked at.
+  static void SetFilter(uint32_t tsp);
+  static void DecodeTextureWords(const PolygonKey& key, TextureDesc& desc);
+  static gfx::Texture* GetTexture(const PolygonKey& key);
+
+  static uint8_t bDrawPolygons;       // the strips are drawn only while set
+  static uint8_t bToggleDrawRequest;  // the debugger's "D": invert it after the next render
+  static uint32_t uLastRenderFrame;   // frame count at the end of the last render
+  // The framebuffer display's textures: 16-bit and 24/32-bit framebuffers.
+  static gfx::Texture* pFbTexture565;
+  static gfx::Texture* pFbTexture8888;
+  // One buffer per staging array, used as a ring: each frame's vertices go
+  // behind the last frame's until they no longer fit.
+  static gfx::VertexBuffer* pOpaqueBuffer;
+  static gfx::VertexBuffer* pTransBuffer;
+  static uint32_t uOpaqueBase;  // vertex index of this frame's first vertex
+  static uint32_t uTransBase;
 
   // --- parser state --------------------------------------------------------
   enum ParamState : uint32_t {

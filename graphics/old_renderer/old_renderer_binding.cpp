@@ -31,6 +31,8 @@ void BindOldGfxRenderer() {
   g_OldGfxRendererLinks = MachineOldGfxRendererLinks();
   RendererHooks hooks = NullRendererHooks();
   hooks.IsOldGfx = OldGfxRenderer::IsOldGfx;
+  hooks.VBlank = OldGfxRenderer::VBlank;
+  hooks.pToggleDrawRequest = &OldGfxRenderer::bToggleDrawRequest;
   hooks.WriteTaFifo = OldGfxRenderer::WriteTaFifo;
   hooks.Init = OldGfxRenderer::Init;
   hooks.Shutdown = OldGfxRenderer::Shutdown;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "graphics/texture_cache.h"
+
 namespace old_test {
 namespace {
 
@@ -32,12 +34,16 @@ void OldRendererTest::SetUp() {
   savedLinks_ = g_OldGfxRendererLinks;
   g_OldGfxRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &fake_.maxVertexW,
                            CountRender,    BeginHostCall, EndHostCall};
+  device_ = std::make_unique<tile_test::ScopedRecordingDevice>();
+  OldGfxRenderer::Init();
   ResetOldRenderer();
   fake_ = {};
 }
 
 void OldRendererTest::TearDown() {
   ResetOldRenderer();
+  g_OldGfxTextureCache.ReleaseAll();
+  device_.reset();
   g_OldGfxRendererLinks = savedLinks_;
   g_pFake = nullptr;
 }
@@ -52,6 +58,10 @@ void OldRendererTest::ResetOldRenderer() {
   R::uRenderFlags = 0;
   R::uTaVertexCount = 0;
   R::uTaPolygonCount = 0;
+  R::uOpaqueBase = 0;
+  R::uTransBase = 0;
+  R::bDrawPolygons = 1;
+  R::bToggleDrawRequest = 0;
   std::memset(R::aDecoded, 0, sizeof R::aDecoded);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "graphics/old_renderer/old_renderer.h"
@@ -47,11 +48,13 @@ class OldRendererTest : public ::testing::Test {
   static std::vector<std::vector<uint32_t>> Strips(const OldGfxRenderer::StripArray& strips);
 
   void SetAllocCtrl(uint32_t value) { fake_.registers[0x005F8140] = value; }
+  gfx::RecordingDevice& Device() { return device_->Device(); }
 
   FakeMachine fake_;
 
  private:
   OldGfxRendererLinks savedLinks_{};
+  std::unique_ptr<tile_test::ScopedRecordingDevice> device_;
 };
 
 }  // namespace old_test
