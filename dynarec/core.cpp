@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dynarec/dynarec.h"
+#include "dynarec/translator_frame.h"
 #include "dynarec/regalloc/reg_allocator.h"
 #include "host/low_arena.h"
 #include "machine/memory/memory_map.h"
@@ -21,12 +22,9 @@ constexpr uint32_t kPatchNopAddress = 0x8C641F9C;
 constexpr uint16_t kSleepOpcode = 0x001B;
 constexpr uint16_t kNopOpcode = 0x0009;
 
-// Form slots of the instructions with their own translators.
-struct TranslatorSlot {
-  uint32_t uSlot;
-  Dynarec::Translator translator;
-};
+using translate::TranslatorSlot;
 
+// Form slots of the instructions with their own translators.
 constexpr TranslatorSlot kBranchTranslators[] = {
     {102, &Dynarec::CompileBf},   {103, &Dynarec::CompileBfS},  {104, &Dynarec::CompileBt},
     {105, &Dynarec::CompileBtS},  {106, &Dynarec::CompileBra},  {107, &Dynarec::CompileBraf},
@@ -78,6 +76,10 @@ uint32_t Dynarec::Init(Sh4Cpu* cpu) {
 
   std::fill(std::begin(CompileTable), std::end(CompileTable), &Dynarec::CompileHandlerCall);
   for (const TranslatorSlot& slot : kBranchTranslators) CompileTable[slot.uSlot] = slot.translator;
+  for (const TranslatorSlot& slot : translate::TransferTranslators()) CompileTable[slot.uSlot] = slot.translator;
+  for (const TranslatorSlot& slot : translate::ArithmeticTranslators()) CompileTable[slot.uSlot] = slot.translator;
+  for (const TranslatorSlot& slot : translate::SystemTranslators()) CompileTable[slot.uSlot] = slot.translator;
+  for (const TranslatorSlot& slot : translate::FpuTranslators()) CompileTable[slot.uSlot] = slot.translator;
 
   bInitialized = 1;
   return 0;

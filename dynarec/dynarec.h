@@ -144,6 +144,77 @@ class Dynarec {
   void CompileRts(uint32_t opcode, const InstructionForm* form);
   void CompileRte(uint32_t opcode, const InstructionForm* form);
 
+  // --- transfers.cpp: load, store and move translators ---------------------
+  // Size is the access width in bytes (1, 2, 4).
+  void CompileMovImm(uint32_t opcode, const InstructionForm* form);
+  void CompileMovWPc(uint32_t opcode, const InstructionForm* form);
+  void CompileMovLPc(uint32_t opcode, const InstructionForm* form);
+  void CompileMov(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovStore(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovLoad(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovPush(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovPop(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovStoreDisp(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovLoadDisp(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovStoreIndexed(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovLoadIndexed(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovStoreGbr(uint32_t opcode, const InstructionForm* form);
+  template <uint32_t Size> void CompileMovLoadGbr(uint32_t opcode, const InstructionForm* form);
+  void CompileMova(uint32_t opcode, const InstructionForm* form);
+  void CompileMovt(uint32_t opcode, const InstructionForm* form);
+  void CompileSwapB(uint32_t opcode, const InstructionForm* form);
+
+  // --- arithmetic.cpp: arithmetic, logic, shift, compare, multiply --------
+  template <int Op> void CompileAlu(uint32_t opcode, const InstructionForm* form);
+  template <int Op> void CompileAluImm(uint32_t opcode, const InstructionForm* form);
+  template <uint8_t Condition> void CompileCompare(uint32_t opcode, const InstructionForm* form);
+  template <uint8_t Condition> void CompileCompareZero(uint32_t opcode, const InstructionForm* form);
+  void CompileCmpEqImm(uint32_t opcode, const InstructionForm* form);
+  void CompileTst(uint32_t opcode, const InstructionForm* form);
+  void CompileTstImm(uint32_t opcode, const InstructionForm* form);
+  void CompileDt(uint32_t opcode, const InstructionForm* form);
+  template <bool Negate> void CompileNegNot(uint32_t opcode, const InstructionForm* form);
+  template <bool Signed, uint32_t Size> void CompileExtend(uint32_t opcode, const InstructionForm* form);
+  template <bool Left, uint32_t Count> void CompileShiftBy(uint32_t opcode, const InstructionForm* form);
+  template <int Op> void CompileShiftOne(uint32_t opcode, const InstructionForm* form);
+  void CompileRotcl(uint32_t opcode, const InstructionForm* form);
+  void CompileMulL(uint32_t opcode, const InstructionForm* form);
+  template <bool Signed> void CompileMulW(uint32_t opcode, const InstructionForm* form);
+  template <bool Signed> void CompileDmul(uint32_t opcode, const InstructionForm* form);
+
+  // --- system_registers.cpp: system-register and control translators -----
+  // Which is the control register moved (an enumerator of that file).
+  void CompileClrt(uint32_t opcode, const InstructionForm* form);
+  void CompileNoCode(uint32_t opcode, const InstructionForm* form);
+  void CompilePref(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompileStoreControl(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompilePushControl(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompileLoadControl(uint32_t opcode, const InstructionForm* form);
+  template <int Which> void CompilePopControl(uint32_t opcode, const InstructionForm* form);
+
+  // --- fpu.cpp: floating-point translators ----------------------------------
+  template <uint32_t Bits> void CompileFldi(uint32_t opcode, const InstructionForm* form);
+  void CompileFmov(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovLoad(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovLoadIndexed(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovPop(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovStore(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovStoreIndexed(uint32_t opcode, const InstructionForm* form);
+  void CompileFmovPush(uint32_t opcode, const InstructionForm* form);
+  void CompileFlds(uint32_t opcode, const InstructionForm* form);
+  void CompileFsts(uint32_t opcode, const InstructionForm* form);
+  void CompileLdsFpul(uint32_t opcode, const InstructionForm* form);
+  template <bool Negate> void CompileFsign(uint32_t opcode, const InstructionForm* form);
+  template <int Op> void CompileFarith(uint32_t opcode, const InstructionForm* form);
+  template <bool Equal> void CompileFcmp(uint32_t opcode, const InstructionForm* form);
+  void CompileFloat(uint32_t opcode, const InstructionForm* form);
+  void CompileFtrc(uint32_t opcode, const InstructionForm* form);
+  void CompileFsqrt(uint32_t opcode, const InstructionForm* form);
+  void CompileFsrra(uint32_t opcode, const InstructionForm* form);
+  void CompileFmac(uint32_t opcode, const InstructionForm* form);
+  void CompileFipr(uint32_t opcode, const InstructionForm* form);
+  void CompileFtrv(uint32_t opcode, const InstructionForm* form);
+
   // --- state_sequences.cpp: moves between host registers and Sh4Cpu -----
   void EmitLoadGuestReg(int hostReg, uint32_t r);   // mov host, [R r]
   void EmitStoreGuestReg(int hostReg, uint32_t r);  // mov [R r], host

@@ -8,28 +8,13 @@
 
 using namespace x64;
 
-namespace {
-
-// Form slots of LDC Rm,SR and LDC.L @Rm+,SR: their handlers may switch the
-// register bank, so every host-held register goes through the CPU object.
-constexpr uint32_t kSlotLdcSr = 116;
-constexpr uint32_t kSlotLdcLSr = 123;
-
-bool LoadsSr(const InstructionForm* form) {
-  return form->uSlot == kSlotLdcSr || form->uSlot == kSlotLdcLSr;
-}
-
-}  // namespace
-
 void Dynarec::CompileHandlerCall(uint32_t opcode, const InstructionForm* form) {
   RegAllocator& regs = *pRegAllocator;
   // A form that ends the block (TRAPA, SLEEP, FPU mode changes) may switch
   // register banks, read registers it does not name (TRAPA copies R15 to
-  // SGR) and set PC; an SR load may switch banks: the whole register file
-  // goes through the CPU object.
+  // SGR) and set PC: the whole register file goes through the CPU object.
   const bool endsBlock = (form->uFlags & E_FORM_ENDS_BLOCK) != 0;
-  const bool wholeFile = endsBlock || LoadsSr(form);
-  if (wholeFile) {
+  if (endsBlock) {
     EmitFlushDirty();
   } else {
     for (uint32_t r = 0; r < kGuestRegCount; ++r) {
@@ -50,7 +35,7 @@ void Dynarec::CompileHandlerCall(uint32_t opcode, const InstructionForm* form) {
     const int host = regs.GetHostReg(static_cast<int>(r));
     if (host == kNoReg) continue;
     const bool modified = form->ModifiesRegister(r, opcode);
-    if (wholeFile || modified) EmitLoadGuestReg(host, r);
+    if (endsBlock || modified) EmitLoadGuestReg(host, r);
     if (modified) regs.MarkDirty(static_cast<int>(r));
   }
   uCompilePc += 2;

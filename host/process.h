@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -28,5 +30,9 @@ const char* ProgramName();
 
 // The CPUID instruction for one leaf (sub-leaf 0).
 CpuidRegisters Cpuid(uint32_t leaf);
+
+// Runs a program (argv[0] its path; no shell) with its output discarded and
+// waits for it; its exit status, or -1 when it did not start or end normally.
+int RunProgram(const std::vector<std::string>& argv);
 
 }  // namespace host

@@ -11,7 +11,7 @@ PACKAGES="
   libcapstone-dev nlohmann-json3-dev
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
   binutils-arm-linux-gnueabi gcc-arm-linux-gnueabi
-  qemu-user genisoimage
+  qemu-user genisoimage sox
   xvfb xauth xdotool imagemagick xdg-utils xfonts-base libx11-dev
   clang
 "

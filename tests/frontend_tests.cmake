@@ -2,7 +2,7 @@
 # input plug-ins below; write watches and the crash test fault on purpose.
 velorund_test(velorund_frontend_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/frontend
   DEPS velorund_frontend velorund_test_support
-  PROPERTIES ENVIRONMENT ASAN_OPTIONS=allow_user_segv_handler=1)
+  PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allow_user_segv_handler=1;SDL_AUDIODRIVER=dummy")
 
 # Test input plug-ins, each built as velorund_input.so in its own folder.
 foreach(variant good no_export null_table init_fails)

@@ -13,6 +13,8 @@ class Arm7Cpu {
   uint32_t Init();
   void Close();
   void Reset();
+  // Requests the fast interrupt, taken after the current Run.
+  void RaiseFiq();
   // Runs instructions for `cycles` cycles, then takes a pending FIQ;
   // returns 0. The recompiler's event tick calls it while bRunning is set.
   uint32_t Run(uint32_t cycles);

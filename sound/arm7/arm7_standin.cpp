@@ -21,3 +21,5 @@ void Arm7Cpu::Reset() {
 }
 
 uint32_t Arm7Cpu::Run(uint32_t) { return 0; }
+
+void Arm7Cpu::RaiseFiq() { bFiqPending = 1; }

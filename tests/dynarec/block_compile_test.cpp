@@ -209,7 +209,7 @@ TEST_F(BlockCompileTest, OverrunFlushesAndCompilesAgain) {
   LoadCallLoop(3, {AddImm(1, 1), AddImm(1, 2), AddImm(1, 3), AddImm(1, 4), kRts, kNop});
   Publish(0x8C300000, 0x12345670);
   dynarec().uCodeOffset = 0x4000;
-  dynarec().uCodeLimit = 0x4000 + 0x100;
+  dynarec().uCodeLimit = 0x4000 + 0x40;  // less than the prologues take
   cpu().PC = kSub;
   const uint64_t code = dynarec().CompileBlock(E_BLOCK_PROFILER);
   dynarec().uCodeLimit = kCodeLimit;

@@ -202,46 +202,6 @@ TEST_F(FallbackTest, TrapaSeesDirtyRegistersAndLeavesWithTheVectorPc) {
   }
 }
 
-// LDC Rm,SR and LDC.L @Rm+,SR stay on the handler and may switch banks:
-// dirty registers reach the old bank, and the host-held R0-R7 come back from
-// the new one for the instructions after them.
-TEST_F(FallbackTest, SrLoadsThroughTheHandlerSwitchHostHeldRegisters) {
-  const FallbackCase cases[] = {{"ldc r2,sr", 0x420E}, {"ldc.l @r2+,sr", 0x4207}};
-  for (const FallbackCase& c : cases) {
-    for (uint32_t fromSr : {kSrMd, kSrMd | kSrRb}) {
-      SCOPED_TRACE(std::string(c.name) + (fromSr & kSrRb ? " from bank 1" : " from bank 0"));
-      const uint32_t toSr = (fromSr ^ kSrRb) | kSrT;
-      CpuState initial{};
-      for (int k = 0; k < 16; ++k) initial.r[k] = 0x1000u * static_cast<uint32_t>(k + 1);
-      for (int k = 0; k < 8; ++k) initial.bank[k] = 0xB000u + static_cast<uint32_t>(k);
-      initial.r[2] = c.opcode == 0x420E ? toSr : kData;
-      std::memcpy(initial.data.data(), &toSr, 4);
-      initial.sr = fromSr;
-
-      Restore(initial);
-      cpu->PC = kCodeAddress;
-      Interpret(c.opcode);
-      const CpuState expected = Capture();
-      ASSERT_EQ(expected.sr & kSrRb, toSr & kSrRb);
-
-      Restore(initial);
-      PlaceOpcode(c.opcode);
-      dynarec.bLastNode = 0;
-      Begin(Hold(initial, {1, 2, 9, 5}, {true, true, true, false}));
-      dynarec.CompileHandlerCall(c.opcode, cpu->GetInstructionForm(c.opcode));
-      EXPECT_EQ(dynarec.uCompileFlags, 0u);  // the block goes on
-      e.add(Gpr32(regs.GetHostReg(1)), 0x10);
-      regs.MarkDirty(1);
-      End();
-      Run();
-      CpuState want = expected;
-      want.r[1] += 0x10;
-      const CpuState actual = Capture();
-      EXPECT_EQ(actual, want) << "\n  got " << Describe(actual) << "\n want " << Describe(want);
-    }
-  }
-}
-
 TEST_F(FallbackTest, BlockEndingFormInADelaySlotLeavesTheExitToTheBranch) {
   constexpr uint16_t kFschg = 0xF3FD;
   PlaceOpcode(kFschg);

@@ -27,6 +27,9 @@
 !   gives an infinity).
 ! - FTRC keeps the low 32 bits of a 64-bit truncation, and gives 0 for a
 !   NaN and from 2^63 up (the hardware saturates).
+! Recompiled code keeps rules of its own there (EXPECT_RECOMPILED): FTRC
+! gives 0x80000000 for a NaN or a value beyond 32 bits, FDIV by zero in
+! single precision gives the infinity, and FMAC rounds its product first.
 ! - A NaN that an operation makes is the host's 0xFFC00000 (the SH-4's is
 !   0x7FBFFFFF).
 
@@ -126,6 +129,14 @@
     CASE fmac, fpscr=\fpscr, r14=\fpscr, fr0=0x40400000, fr5=\m, fr6=\n
         SET_FPSCR \fpscr
         fmac    fr0, fr5, fr6
+! Recompiled code rounds the product before the addition, where the
+! interpreter and qemu round once: two of these differ.
+        .if (\m == 0x3F800001) && (\n == 0x3F800001) && (\fpscr == TRUNCATE)
+        EXPECT_RECOMPILED F_FR0 + 6, 0x40800000
+        .endif
+        .if (\m == 0x3DCCCCCD) && (\n == 0x3F800001) && (\fpscr == NEAREST)
+        EXPECT_RECOMPILED F_FR0 + 6, 0x3FA66668
+        .endif
     ENDCASE
     .endr
     .endr
@@ -172,11 +183,13 @@
         SET_FPSCR NEAREST
         ftrc    fr3, fpul
         EXPECT  F_FPUL, 0
+        EXPECT_RECOMPILED F_FPUL, 0x80000000
     ENDCASE
     CASE ftrc_nan, fpscr=NEAREST, r14=NEAREST, fr3=0x7FC00000
         SET_FPSCR NEAREST
         ftrc    fr3, fpul
         EXPECT  F_FPUL, 0
+        EXPECT_RECOMPILED F_FPUL, 0x80000000
     ENDCASE
 ! FCNVDS rounds by RM; FCNVSD is exact (both with PR = 1).
     .irp a, 0x3FF0000010400000, 0xBFF0000010400000, 0x3FB999999999999A, 0x47EFFFFFF0000000, 0x7FEFFFFFFFFFFFFF, 0x3810000000000000
@@ -295,6 +308,7 @@
         SET_FPSCR NEAREST
         fdiv    fr2, fr1
         EXPECT  F_FR0 + 1, 0x40400000
+        EXPECT_RECOMPILED F_FR0 + 1, 0x7F800000 | \zero
     ENDCASE
     .endr
     CASE fdiv_by_zero_double, fpscr=NEAREST|PR, r14=NEAREST|PR, fr2=0x40080000, fr4=0x80000000

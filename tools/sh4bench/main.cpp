@@ -1,29 +1,55 @@
-// sh4bench: one fixed piece of SH-4 guest work (sh4bench_program.S: an
-// integer loop, a memory copy and a floating-point kernel) run by the
-// interpreter's slices and by the recompiler's frames, on fresh machines.
-// Prints emulated SH-4 instructions per host second for each engine and, as
-// its last line, the recompiler's speed over the interpreter's.
+// sh4bench: fixed pieces of SH-4 guest work (sh4bench_kernels.inc: an
+// integer loop, a memory copy, a floating-point kernel and a vertex
+// transform), each run on its
+// own by the interpreter's slices and by the recompiler's frames on fresh
+// machines. Prints per kernel emulated SH-4 instructions per host second
+// for each engine and their ratio; when qemu-sh4 is installed, also its
+// rate on the same kernels (a Linux user-mode build of them, start-up
+// subtracted, best of three runs; not the vertex transform, whose FSRRA,
+// FTRV and FIPR qemu 7.2 does not run in single precision). The last line is the recompiler's speed
+// over the interpreter's on the whole work.
 //
 //   sh4bench [program.bin]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dynarec/dynarec.h"
+#include "host/process.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
 
 namespace {
 
 constexpr uint32_t kOrigin = 0x8C010000;
+constexpr uint32_t kKernelParam = 0x8C017FF0;
+constexpr uint32_t kRoundsParam = 0x8C017FF4;
 constexpr uint32_t kPhase = 0x8C017FFC;
 constexpr uint32_t kResults = 0x8C018000;
 constexpr uint32_t kDone = 0x600DF00D;
+constexpr int kQemuTries = 3;
+
+struct Kernel {
+  const char* name;
+  uint32_t index;  // in bench_kernels
+  uint32_t rounds;
+  bool qemu;  // qemu-sh4 runs it
+};
+
+// The qemu build runs its kernels for the same rounds (ROUNDS there).
+constexpr Kernel kKernels[] = {
+    {"integer loop", 0, 4000, true},
+    {"memory copy", 1, 4000, true},
+    {"FPU kernel", 2, 4000, true},
+    {"vertex transform", 3, 1000, false},
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,11 +59,13 @@ uint32_t Ram32(uint32_t address) {
   return value;
 }
 
+void SetRam32(uint32_t address, uint32_t value) { std::memcpy(GetRamPointer(address), &value, 4); }
+
 bool Finished(const Sh4Cpu& cpu) { return cpu.bSleeping && Ram32(kPhase) == kDone; }
 
 class Machine {
  public:
-  explicit Machine(const std::vector<char>& program) : cpu_(new Sh4Cpu) {
+  Machine(const std::vector<char>& program, const Kernel& kernel) : cpu_(new Sh4Cpu) {
     cpu_->Init();
     g_pSh4Cpu = cpu_.get();
     if (BuildMemoryMap() != 0) {
@@ -45,6 +73,8 @@ class Machine {
       std::exit(1);
     }
     std::memcpy(GetRamPointer(kOrigin), program.data(), program.size());
+    SetRam32(kKernelParam, kernel.index);
+    SetRam32(kRoundsParam, kernel.rounds);
     cpu_->PC = kOrigin;
   }
   ~Machine() {
@@ -70,8 +100,8 @@ Outcome Finish(Clock::time_point start) {
 }
 
 // The number of instructions the work takes, one step at a time.
-uint64_t CountInstructions(const std::vector<char>& program) {
-  Machine machine(program);
+uint64_t CountInstructions(const std::vector<char>& program, const Kernel& kernel) {
+  Machine machine(program, kernel);
   Sh4Cpu& cpu = machine.cpu();
   uint64_t count = 0;
   while (!Finished(cpu)) {
@@ -88,8 +118,8 @@ uint64_t CountInstructions(const std::vector<char>& program) {
   return count;
 }
 
-Outcome RunInterpreter(const std::vector<char>& program) {
-  Machine machine(program);
+Outcome RunInterpreter(const std::vector<char>& program, const Kernel& kernel) {
+  Machine machine(program, kernel);
   Sh4Cpu& cpu = machine.cpu();
   const Clock::time_point start = Clock::now();
   while (!Finished(cpu)) {
@@ -101,8 +131,8 @@ Outcome RunInterpreter(const std::vector<char>& program) {
   return Finish(start);
 }
 
-Outcome RunRecompiler(const std::vector<char>& program) {
-  Machine machine(program);
+Outcome RunRecompiler(const std::vector<char>& program, const Kernel& kernel) {
+  Machine machine(program, kernel);
   if (g_Dynarec.Init(&machine.cpu()) != 0) std::exit(1);
   g_pDynarec = &g_Dynarec;
   const Clock::time_point start = Clock::now();
@@ -118,6 +148,26 @@ Outcome RunRecompiler(const std::vector<char>& program) {
   return outcome;
 }
 
+// The best of kQemuTries runs of the qemu build, in seconds; negative when
+// a run fails.
+double TimeQemu(const std::string& kernel, bool zeroRounds) {
+  double best = -1;
+  for (int attempt = 0; attempt < kQemuTries; ++attempt) {
+    std::vector<std::string> argv = {"/usr/bin/timeout", "300", SH4BENCH_QEMU, SH4BENCH_QEMU_PROGRAM, kernel};
+    if (zeroRounds) argv.push_back("zero");
+    const Clock::time_point start = Clock::now();
+    if (host::RunProgram(argv) != 0) return -1;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (best < 0 || seconds < best) best = seconds;
+  }
+  return best;
+}
+
+bool HaveQemu() {
+  return std::string(SH4BENCH_QEMU).size() > 0 && std::filesystem::exists(SH4BENCH_QEMU) &&
+         std::filesystem::exists(SH4BENCH_QEMU_PROGRAM);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,23 +178,44 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sh4bench: cannot read %s\n", path);
     return 1;
   }
+  const bool qemu = HaveQemu();
 
-  const uint64_t instructions = CountInstructions(program);
-  const Outcome interpreted = RunInterpreter(program);
-  const Outcome recompiled = RunRecompiler(program);
-  if (interpreted.uChecksum != recompiled.uChecksum || interpreted.uFloat != recompiled.uFloat) {
-    std::fprintf(stderr, "sh4bench: the engines disagree on the results\n");
-    return 1;
+  uint64_t allInstructions = 0;
+  double allInterpreted = 0;
+  double allRecompiled = 0;
+  for (const Kernel& kernel : kKernels) {
+    const uint64_t instructions = CountInstructions(program, kernel);
+    const Outcome interpreted = RunInterpreter(program, kernel);
+    const Outcome recompiled = RunRecompiler(program, kernel);
+    if (interpreted.uChecksum != recompiled.uChecksum || interpreted.uFloat != recompiled.uFloat) {
+      std::fprintf(stderr, "sh4bench: the engines disagree on the results of the %s\n", kernel.name);
+      return 1;
+    }
+    allInstructions += instructions;
+    allInterpreted += interpreted.dSeconds;
+    allRecompiled += recompiled.dSeconds;
+    const double interpreterRate = instructions / interpreted.dSeconds;
+    const double recompilerRate = instructions / recompiled.dSeconds;
+    std::printf("%s: %llu SH-4 instructions\n", kernel.name, static_cast<unsigned long long>(instructions));
+    std::printf("  interpreter: %.1f million/s, recompiler: %.1f million/s, recompiler/interpreter: %.2f\n",
+                interpreterRate / 1e6, recompilerRate / 1e6, recompilerRate / interpreterRate);
+    if (qemu && kernel.qemu) {
+      const std::string number = std::to_string(kernel.index);
+      const double full = TimeQemu(number, false);
+      const double startUp = TimeQemu(number, true);
+      if (full < 0 || startUp < 0 || full <= startUp) {
+        std::printf("  qemu-sh4: failed\n");
+      } else {
+        const double qemuRate = instructions / (full - startUp);
+        std::printf("  qemu-sh4: %.1f million/s, recompiler/qemu: %.2f\n", qemuRate / 1e6,
+                    recompilerRate / qemuRate);
+      }
+    }
   }
-
-  const double interpreterRate = instructions / interpreted.dSeconds;
-  const double recompilerRate = instructions / recompiled.dSeconds;
-  std::printf("guest work: %llu SH-4 instructions (integer loop, memory copy, FPU kernel)\n",
-              static_cast<unsigned long long>(instructions));
-  std::printf("interpreter: %.1f million SH-4 instructions per second (%.3f s)\n", interpreterRate / 1e6,
-              interpreted.dSeconds);
-  std::printf("recompiler: %.1f million SH-4 instructions per second (%.3f s)\n", recompilerRate / 1e6,
-              recompiled.dSeconds);
-  std::printf("recompiler/interpreter speed ratio: %.1f\n", recompilerRate / interpreterRate);
+  std::printf("interpreter: %.1f million SH-4 instructions per second (%.3f s)\n",
+              allInstructions / allInterpreted / 1e6, allInterpreted);
+  std::printf("recompiler: %.1f million SH-4 instructions per second (%.3f s)\n",
+              allInstructions / allRecompiled / 1e6, allRecompiled);
+  std::printf("recompiler/interpreter speed ratio: %.1f\n", allInterpreted / allRecompiled);
   return 0;
 }

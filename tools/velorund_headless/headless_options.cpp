@@ -75,6 +75,11 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* op
         return false;
       }
       options->bOldGfx = value == "1";
+    } else if (name == "min-seconds") {
+      if (!ParseNumber(value, &options->uMinSeconds)) {
+        *error = "-min-seconds needs a number of seconds, not \"" + value + "\"";
+        return false;
+      }
     } else if (name == "dump") {
       DumpRequest dump;
       if (!ParseDump(value, &dump)) {

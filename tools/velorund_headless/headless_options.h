@@ -1,7 +1,7 @@
 // The runner's command line: the program's boot options ("-file", "-ip_bin",
-// "-drive") and its own "-frames N", "-dump ADDRESS:LENGTH:FILE" and
-// "-oldgfx 1" (draw with the old renderer), each as -name:value or
-// -name value.
+// "-drive") and its own "-frames N", "-min-seconds S",
+// "-dump ADDRESS:LENGTH:FILE" and "-oldgfx 1" (draw with the old renderer),
+// each as -name:value or -name value.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ struct DumpRequest {
 
 struct HeadlessOptions {
   uint32_t uFrames = 1;
+  uint32_t uMinSeconds = 0;  // wall time to run at least, for the sound to play
   std::vector<DumpRequest> dumps;
   bool bOldGfx = false;
 };

@@ -1,9 +1,10 @@
 // velorund_headless: boots the machine exactly as Run > Start does, from the
-// same options, without a window; runs a number of frames, then writes
-// ranges of guest RAM to files.
+// same options, without a window; runs a number of frames (and, with
+// -min-seconds, for at least that much wall time, as the sound plays in real
+// time), then writes ranges of guest RAM to files.
 //
 //   velorund_headless -file program.bin [-ip_bin 1] [-frames N] [-oldgfx 1]
-//                     [-dump ADDRESS:LENGTH:FILE ...]
+//                     [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]
 //
 // A run ends early, dumps still written, when the SH-4 stops on a halfword
 // that is no instruction (a program that returned to the boot ROM stops so at
@@ -14,6 +15,7 @@
 // no instruction; 128 + the signal after SIGINT or SIGTERM; 255 the start-up
 // failed (its message is on standard error).
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,11 +48,12 @@ constexpr int kFatalExitCode = -1;
 
 constexpr const char* kUsageText =
     "usage: velorund_headless -file PATH [-ip_bin 1] [-drive LETTER] [-frames N]\n"
-    "                         [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]\n"
+    "                         [-min-seconds S] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]\n"
     "  -file PATH    boot a raw program binary or an ISO9660 image (.iso)\n"
     "  -ip_bin 1     also load IP.BIN from the working directory\n"
     "  -drive LETTER boot the CD drive through dc_bios.bin (without -file)\n"
     "  -frames N     emulated frames to run (default %u)\n"
+    "  -min-seconds S  run for at least S seconds of wall time, so the sound plays\n"
     "  -oldgfx 1     draw with the old renderer, as velorund_oldgfx does\n"
     "  -dump A:L:F   write L bytes of guest RAM from address A to file F\n"
     "                after the run; numbers decimal or 0x hexadecimal\n";
@@ -128,8 +131,9 @@ int StoppedCpuStatus(uint32_t frame) {
 }
 
 // Runs the frames; the exit status of the run.
-int RunFrames(uint32_t frames) {
-  for (uint32_t frame = 1; frame <= frames; ++frame) {
+// At least `frames` frames, and on until `until` has passed.
+int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until) {
+  for (uint32_t frame = 1; frame <= frames || std::chrono::steady_clock::now() < until; ++frame) {
     RunFrameGuarded();
     if (const int signal = host::CaughtTerminationSignal()) {
       std::fprintf(stderr, "velorund_headless: stopped by signal %d at frame %u\n", signal, frame);
@@ -169,9 +173,10 @@ int main(int argc, char** argv) {
   if (!BindInput()) return kFatalExitCode;
 
   StartEmulation();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.uMinSeconds);
   int status = host::CaughtTerminationSignal() != 0
                    ? kSignalExitBase + host::CaughtTerminationSignal()
-                   : RunFrames(options.uFrames);
+                   : RunFrames(options.uFrames, until);
 
   bool dumped = true;
   for (const DumpRequest& dump : options.dumps) dumped = WriteDump(dump) && dumped;
