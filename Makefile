@@ -30,7 +30,7 @@ test-asan: build-asan
 
 run: build
 	@if [ -x $(BUILD_DIR)/bin/velorund ]; then \
-	  $(BUILD_DIR)/bin/velorund $(ARGS); \
+	  $(BUILD_DIR)/bin/velorund $(if $(ARGS),$(ARGS),-file $(BUILD_DIR)/bin/demo.bin); \
 	else \
 	  echo "velorund was not built."; \
 	fi

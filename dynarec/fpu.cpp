@@ -182,17 +182,7 @@ void Dynarec::CompileFmovPush(uint32_t opcode, const InstructionForm* form) {
   const uint32_t m = form->m.Get(opcode);
   pRegAllocator->Allocate(static_cast<int>(n), kNoReg, kNoReg, 0);
   pFpuRegAllocator->Allocate(static_cast<int>(m), kNoReg, kNoReg, 0);
-  const int size = TransferSize(*this);
-  int address = HostOf(*this, n);
-  if (address != kNoReg) {
-    emit.sub(Gpr32(address), size);
-  } else {
-    emit.mov(eax, mem32(&pCpu->R[n]));
-    emit.sub(eax, size);
-    emit.mov(mem32(&pCpu->R[n]), eax);
-    address = eax.n;
-  }
-  EmitWriteFr(*this, address, m);
+  EmitWriteFr(*this, EmitPreDecrement(*this, n, TransferSize(*this)), m);
   pRegAllocator->MarkDirty(static_cast<int>(n));
   uCompilePc += 2;
 }

@@ -144,16 +144,7 @@ void Dynarec::CompilePushControl(uint32_t opcode, const InstructionForm* form) {
   const uint32_t n = form->n.Get(opcode);
   pRegAllocator->Allocate(static_cast<int>(n), kNoReg, kNoReg, 0);
   if (Which == kSr) EmitReadSr();
-  int address = HostOf(*this, n);
-  if (address != kNoReg) {
-    emit.sub(Gpr32(address), 4);
-  } else {
-    emit.mov(eax, mem32(&pCpu->R[n]));
-    emit.sub(eax, 4);
-    emit.mov(mem32(&pCpu->R[n]), eax);
-    address = eax.n;
-  }
-  EmitWrite32FromMem(address, Cell(*this, Which, form->m.Get(opcode)));
+  EmitWrite32FromMem(EmitPreDecrement(*this, n, 4), Cell(*this, Which, form->m.Get(opcode)));
   pRegAllocator->MarkDirty(static_cast<int>(n));
   uCompilePc += 2;
 }

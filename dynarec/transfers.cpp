@@ -172,19 +172,12 @@ void Dynarec::CompileMovPush(uint32_t opcode, const InstructionForm* form) {
   const uint32_t n = form->n.Get(opcode);
   const uint32_t m = form->m.Get(opcode);
   pRegAllocator->Allocate(static_cast<int>(n), static_cast<int>(m), kNoReg, 0);
-  const int host = HostOf(*this, n);
   if (m == n) {
     EmitBasePlus(*this, n, static_cast<uint32_t>(-static_cast<int32_t>(Size)));
     EmitWrite(*this, Size, eax.n, m);
     EmitAddToReg(*this, n, -static_cast<int32_t>(Size));
-  } else if (host != kNoReg) {
-    emit.sub(Gpr32(host), Size);
-    EmitWrite(*this, Size, host, m);
   } else {
-    emit.mov(eax, mem32(&pCpu->R[n]));
-    emit.sub(eax, Size);
-    emit.mov(mem32(&pCpu->R[n]), eax);
-    EmitWrite(*this, Size, eax.n, m);
+    EmitWrite(*this, Size, EmitPreDecrement(*this, n, Size), m);
   }
   pRegAllocator->MarkDirty(static_cast<int>(n));
   uCompilePc += 2;

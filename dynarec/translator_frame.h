@@ -79,4 +79,18 @@ inline void EmitBasePlusR0(Dynarec& d, uint32_t base) {
 // Rr += delta (negative: a decrement), in its host register or its cell.
 inline void EmitAddToReg(Dynarec& d, uint32_t r, int32_t delta) { d.emit.add(Reg32(d, r), delta); }
 
+// The @-Rr forms: Rr -= size first, then it is the address. Returns the
+// host register holding the new Rr: its own, or EAX, stored back to its cell.
+inline int EmitPreDecrement(Dynarec& d, uint32_t r, int32_t size) {
+  const int host = HostOf(d, r);
+  if (host != kNoReg) {
+    d.emit.sub(x64::Gpr32(host), size);
+    return host;
+  }
+  d.emit.mov(x64::eax, x64::mem32(&d.pCpu->R[r]));
+  d.emit.sub(x64::eax, size);
+  d.emit.mov(x64::mem32(&d.pCpu->R[r]), x64::eax);
+  return x64::eax.n;
+}
+
 }  // namespace translate

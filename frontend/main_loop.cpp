@@ -1,5 +1,6 @@
 #include "frontend/main_loop.h"
 
+#include "frontend/frame_pacer.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_window.h"
 #include "frontend/menu_commands.h"
@@ -65,11 +66,19 @@ void RunFrameGuarded() {
   host::SetProcessNice(g_uPriorityClass == kPriorityAboveNormal ? kAboveNormalNice : kNormalNice);
 }
 
+// Frames are paced here, not in RunFrameGuarded: the headless runner calls
+// that directly and runs unpaced.
 void RunMainLoop() {
   g_bRunning = 1;
+  FramePacer pacer;
   do {
     if (!PumpMessages()) break;
-    if (g_bStarted && !g_bPaused) RunFrameGuarded();
+    if (g_bStarted && !g_bPaused) {
+      RunFrameGuarded();
+      pacer.AfterFrame();
+    } else {
+      pacer.Reset();  // a paused machine waits on events
+    }
   } while (g_bRunning);
 }
 

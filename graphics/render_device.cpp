@@ -150,6 +150,14 @@ void RenderDevice::Present() {
   if (pD3DDevice != nullptr) pD3DDevice->Present();
 }
 
+bool RenderDevice::ReadPresentedPicture(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height) {
+  if (pD3DDevice == nullptr) return false;
+  *pixels = pD3DDevice->ReadPresented();
+  *width = pD3DDevice->BackBufferWidth();
+  *height = pD3DDevice->BackBufferHeight();
+  return !pixels->empty();
+}
+
 void RenderDevice::PrintText(float x, float y, uint32_t argb, const char* format, ...) {
   char text[kTextSize];
   va_list arguments;

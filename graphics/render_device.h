@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "host/gfx/gfx_device.h"
 
@@ -31,6 +32,9 @@ class RenderDevice {
   // The statistics line, when shown.
   void EndFrame();
   void Present();
+  // The last presented picture, rows top-down, 0xAARRGGBB, with its size;
+  // false when nothing was presented yet.
+  bool ReadPresentedPicture(std::vector<uint32_t>* pixels, uint32_t* width, uint32_t* height);
   // Draws text with the statistics font at (x, y).
   virtual void PrintText(float x, float y, uint32_t argb, const char* format, ...)
       __attribute__((format(printf, 5, 6)));

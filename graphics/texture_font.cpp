@@ -35,12 +35,11 @@ TextureFont::TextureFont(const char* face, uint32_t pointSize, uint32_t flags)
 
 TextureFont::~TextureFont() { Release(); }
 
-host::GlyphFont* TextureFont::CreateGdiFont() {
+std::unique_ptr<host::GlyphFont> TextureFont::CreateGdiFont() {
   const int pixels = MulDiv(static_cast<int>(uPointSize),
                             static_cast<int>(kDotsPerInch * fTextScale), 72);
   return host::GlyphFont::Open(szFace, pixels, (uFontFlags & kFontBold) != 0,
-                               (uFontFlags & kFontItalic) != 0)
-      .release();
+                               (uFontFlags & kFontItalic) != 0);
 }
 
 uint32_t TextureFont::PaintGlyphs(host::GlyphFont* font, uint8_t* coverage) {
@@ -77,7 +76,7 @@ uint32_t TextureFont::PaintGlyphs(host::GlyphFont* font, uint8_t* coverage) {
 uint32_t TextureFont::CreateAtlas(gfx::GfxDevice* device) {
   pD3DDevice = device;
   fTextScale = 1.0f;
-  std::unique_ptr<host::GlyphFont> font(CreateGdiFont());
+  std::unique_ptr<host::GlyphFont> font = CreateGdiFont();
   if (font == nullptr) return kFontFail;
 
   uAtlasWidth = uAtlasHeight = kFirstAtlasSide;
@@ -92,7 +91,7 @@ uint32_t TextureFont::CreateAtlas(gfx::GfxDevice* device) {
     fTextScale = static_cast<float>(maximum) / static_cast<float>(uAtlasWidth);
     uAtlasWidth = uAtlasHeight = maximum;
     for (;;) {
-      font.reset(CreateGdiFont());
+      font = CreateGdiFont();
       if (font == nullptr) return kFontFail;
       result = PaintGlyphs(font.get(), nullptr);
       if (result != kFontMoreData) break;

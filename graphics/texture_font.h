@@ -4,12 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "host/font/glyph_font.h"
 #include "host/gfx/gfx_device.h"
-
-namespace host {
-class GlyphFont;
-}
 
 // Results of CreateAtlas.
 constexpr uint32_t kFontOk = 0;
@@ -56,7 +54,7 @@ class TextureFont {
 
   // Steps of CreateAtlas: the font at the current scale (null when none),
   // and the layout, measured only or painted into `coverage`.
-  host::GlyphFont* CreateGdiFont();
+  std::unique_ptr<host::GlyphFont> CreateGdiFont();
   uint32_t PaintGlyphs(host::GlyphFont* font, uint8_t* coverage);
 
   char szFace[80];

@@ -7,7 +7,7 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libegl-dev libgles-dev libepoxy-dev
-  libimgui-dev libjpeg62-turbo-dev libjpeg-turbo-progs libfreetype-dev libfontconfig-dev fonts-liberation
+  libimgui-dev libstb-dev libjpeg62-turbo-dev libjpeg-turbo-progs libfreetype-dev libfontconfig-dev fonts-liberation
   libcapstone-dev nlohmann-json3-dev
   binutils-sh4-linux-gnu gcc-sh4-linux-gnu
   binutils-arm-linux-gnueabi gcc-arm-linux-gnueabi

@@ -1,8 +1,13 @@
 # The front end. Its program tests start velorund under Xvfb with the test
 # input plug-ins below; write watches and the crash test fault on purpose.
+# velorund_headless and the window tests load the statistics font, and the
+# window tests open SDL's video in process: what those libraries keep to the
+# end is suppressed. One variable carries the sanitizer's flags (the common
+# ones are read from it too), as a test's environment holds one entry here.
 velorund_test(velorund_frontend_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/frontend
   DEPS velorund_frontend velorund_test_support
-  PROPERTIES ENVIRONMENT "ASAN_OPTIONS=allow_user_segv_handler=1;SDL_AUDIODRIVER=dummy")
+  PROPERTIES ENVIRONMENT
+  "LSAN_OPTIONS=allow_user_segv_handler=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/frontend/gl_leaks.supp")
 
 # Test input plug-ins, each built as velorund_input.so in its own folder.
 foreach(variant good no_export null_table init_fails)
@@ -23,3 +28,9 @@ find_package(X11 REQUIRED)
 target_link_libraries(velorund_frontend_tests PRIVATE X11::X11)
 add_dependencies(velorund_frontend_tests velorund velorund_oldgfx velorund_headless velorund_input
   guest_boot_signature guest_boot_ip_bin guest_gdrom_read_program guest_maple_program)
+
+# The tile renderer's scenes end to end: the runner's screenshots read back.
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(velorund_frontend_tests PRIVATE PkgConfig::STB)
+add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest_ta_scene_2
+  guest_ta_scene_3 guest_ta_scene_4 guest_demo)

@@ -11,8 +11,9 @@ using ta::VertexFormat;
 template <VertexFormat kFormat>
 void Convert(const TaParam& p, ScreenVertex& v) {
   const ta::VertexLayout& layout = ta::LayoutOf(kFormat);
+  const ta::FaceColors faces = {R::aFaceColor, R::aFaceOffsetColor};
   if (layout.second != nullptr && R::uParamState == R::kParamSecondHalf) {
-    layout.second(p, R::faceColors, v);
+    layout.second(p, faces, v);
     R::FinishVertex(v);
     return;
   }
@@ -20,7 +21,7 @@ void Convert(const TaParam& p, ScreenVertex& v) {
   // not carry start at zero.
   v = {};
   ta::DecodePosition(p, v);
-  layout.first(p, R::faceColors, v);
+  layout.first(p, faces, v);
   if (layout.second != nullptr) {
     R::uParamState = R::kParamSecondHalf;
   } else {
@@ -51,10 +52,10 @@ void OldGfxRenderer::SelectVertexConverter(const TaParam& header) {
   pfnConvertVertex = nullptr;
   if (header.ColorType() == E_COLOR_INTENSITY_NEW_FACE) {
     if (!header.Offset() && !header.TwoVolumes()) {
-      faceColors.aFace[0] = header.Float(5);
-      faceColors.aFace[1] = header.Float(6);
-      faceColors.aFace[2] = header.Float(7);
-      faceColors.aFace[3] = header.Float(4);
+      aFaceColor[0] = header.Float(5);
+      aFaceColor[1] = header.Float(6);
+      aFaceColor[2] = header.Float(7);
+      aFaceColor[3] = header.Float(4);
     } else {
       uParamState = kParamIntensityHeader;
     }

@@ -57,7 +57,8 @@ int32_t OldGfxRenderer::iListType = kNoList;
 uint32_t OldGfxRenderer::uParamState = kParamNew;
 VertexConverter OldGfxRenderer::pfnConvertVertex = nullptr;
 bool OldGfxRenderer::bEndOfStripPending = false;
-ta::FaceColors OldGfxRenderer::faceColors = {};
+float OldGfxRenderer::aFaceColor[4] = {};
+float OldGfxRenderer::aFaceOffsetColor[4] = {};
 uint32_t OldGfxRenderer::uSpriteBaseColor = 0;
 ScreenVertex OldGfxRenderer::aDecoded[4] = {};
 uint32_t OldGfxRenderer::uListDoneMask = 0;
@@ -207,14 +208,14 @@ void OldGfxRenderer::TakeVertex(const TaParam& p) {
 void OldGfxRenderer::TakeSecondHalf(const TaParam& p) {
   switch (uParamState) {
     case kParamIntensityHeader:
-      faceColors.aFace[0] = p.Float(1);
-      faceColors.aFace[1] = p.Float(2);
-      faceColors.aFace[2] = p.Float(3);
-      faceColors.aFace[3] = p.Float(0);
-      faceColors.aOffset[0] = p.Float(5);
-      faceColors.aOffset[1] = p.Float(6);
-      faceColors.aOffset[2] = p.Float(7);
-      faceColors.aOffset[3] = p.Float(4);
+      aFaceColor[0] = p.Float(1);
+      aFaceColor[1] = p.Float(2);
+      aFaceColor[2] = p.Float(3);
+      aFaceColor[3] = p.Float(0);
+      aFaceOffsetColor[0] = p.Float(5);
+      aFaceOffsetColor[1] = p.Float(6);
+      aFaceOffsetColor[2] = p.Float(7);
+      aFaceOffsetColor[3] = p.Float(4);
       break;
     case kParamSprite:
       // The converter writes C, B, D, A at the strip's position.

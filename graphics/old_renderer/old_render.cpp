@@ -12,6 +12,7 @@
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "graphics/tile_renderer/render_states.h"
 #include "graphics/tile_renderer/texture_words.h"
+#include "host/sse_control.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/memory/memory_map.h"
 
@@ -177,9 +178,12 @@ void OldGfxRenderer::Render() {
 }
 
 void OldGfxRenderer::VBlank() {
-  if (framebuffer_display::FramebufferDue(OldView(), uTaVertexCount, g_OldGfxRendererLinks.FrameCount(),
-                                          uLastRenderFrame, uLastListEndFrame))
-    framebuffer_display::DrawFramebuffer(OldView());
+  if (!framebuffer_display::FramebufferDue(OldView(), uTaVertexCount, g_OldGfxRendererLinks.FrameCount(),
+                                           uLastRenderFrame, uLastListEndFrame))
+    return;
+  // Called from the video timing under the guest's SSE word.
+  host::HostSseScope hostRounding;
+  framebuffer_display::DrawFramebuffer(OldView());
 }
 
 // --- states ----------------------------------------------------------------------

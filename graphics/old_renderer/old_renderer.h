@@ -160,7 +160,8 @@ class OldGfxRenderer {
   static uint32_t uParamState;
   static VertexConverter pfnConvertVertex;
   static bool bEndOfStripPending;  // end-of-strip bit of a 64-byte vertex's first half
-  static ta::FaceColors faceColors;
+  static float aFaceColor[4];        // intensity polygons' face colour, R, G, B, A
+  static float aFaceOffsetColor[4];  // ... and offset colour
   static uint32_t uSpriteBaseColor;
   static ScreenVertex aDecoded[4];  // a sprite's A, B, C, D
   static uint32_t uListDoneMask;    // bit n: list type n ended in this list set

@@ -10,10 +10,11 @@
 
 namespace ta {
 
-// Face colours of intensity polygons, as R, G, B, A.
+// The face colours of intensity polygons, as R, G, B, A: the base colour and
+// the offset colour that vertex intensities scale.
 struct FaceColors {
-  float aFace[4];
-  float aOffset[4];
+  const float (&aFace)[4];
+  const float (&aOffset)[4];
 };
 
 // Four floats clamped to 0..1, scaled to 0..255 and truncated; A << 24 |

@@ -11,6 +11,7 @@
 #include "graphics/render_device.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "graphics/tile_renderer/tile_renderer.h"
+#include "host/sse_control.h"
 #include "machine/memory/memory_map.h"
 
 namespace {
@@ -211,9 +212,12 @@ framebuffer_display::Renderer TileView() {
 }  // namespace
 
 void TileRenderer::VBlank() {
-  if (framebuffer_display::FramebufferDue(TileView(), uVerticesSinceRender, g_TileRendererLinks.FrameCount(),
-                                          uLastRenderFrame, uLastListEndFrame))
-    DrawFramebuffer();
+  if (!framebuffer_display::FramebufferDue(TileView(), uVerticesSinceRender, g_TileRendererLinks.FrameCount(),
+                                           uLastRenderFrame, uLastListEndFrame))
+    return;
+  // Called from the video timing under the guest's SSE word.
+  host::HostSseScope hostRounding;
+  DrawFramebuffer();
 }
 
 void TileRenderer::DrawFramebuffer() { framebuffer_display::DrawFramebuffer(TileView()); }

@@ -55,7 +55,8 @@ PolygonList* TileRenderer::pCurrentList = nullptr;
 uint32_t TileRenderer::uParamState = kParamNew;
 VertexDecoder TileRenderer::pfnDecodeVertex = nullptr;
 bool TileRenderer::bEndOfStripPending = false;
-ta::FaceColors TileRenderer::faceColors = {};
+float TileRenderer::aFaceColor[4] = {};
+float TileRenderer::aFaceOffsetColor[4] = {};
 uint32_t TileRenderer::uSpriteBaseColor = 0;
 uint32_t TileRenderer::uSpriteOffsetColor = 0;
 ScreenVertex TileRenderer::aDecoded[4] = {};
@@ -173,14 +174,14 @@ void TileRenderer::TakeVertex(const TaParam& p) {
 void TileRenderer::TakeSecondHalf(const TaParam& p) {
   switch (uParamState) {
     case kParamIntensityHeader:
-      faceColors.aFace[0] = p.Float(1);
-      faceColors.aFace[1] = p.Float(2);
-      faceColors.aFace[2] = p.Float(3);
-      faceColors.aFace[3] = p.Float(0);
-      faceColors.aOffset[0] = p.Float(5);
-      faceColors.aOffset[1] = p.Float(6);
-      faceColors.aOffset[2] = p.Float(7);
-      faceColors.aOffset[3] = p.Float(4);
+      aFaceColor[0] = p.Float(1);
+      aFaceColor[1] = p.Float(2);
+      aFaceColor[2] = p.Float(3);
+      aFaceColor[3] = p.Float(0);
+      aFaceOffsetColor[0] = p.Float(5);
+      aFaceOffsetColor[1] = p.Float(6);
+      aFaceOffsetColor[2] = p.Float(7);
+      aFaceOffsetColor[3] = p.Float(4);
       break;
     case kParamSprite:
       ta::DecodeSpriteSecondHalf(p, aDecoded);

@@ -119,7 +119,8 @@ class TileRenderer {
   static uint32_t uParamState;
   static VertexDecoder pfnDecodeVertex;
   static bool bEndOfStripPending;  // end-of-strip bit of a 64-byte vertex's first half
-  static ta::FaceColors faceColors;
+  static float aFaceColor[4];        // R, G, B, A
+  static float aFaceOffsetColor[4];  // R, G, B, A
   static uint32_t uSpriteBaseColor;
   static uint32_t uSpriteOffsetColor;
   static ScreenVertex aDecoded[4];  // A, B, C, D

@@ -10,12 +10,13 @@ using ta::VertexFormat;
 template <VertexFormat kFormat>
 void Decode(const TaParam& p, ScreenVertex& v) {
   const ta::VertexLayout& layout = ta::LayoutOf(kFormat);
+  const ta::FaceColors faces = {TileRenderer::aFaceColor, TileRenderer::aFaceOffsetColor};
   if (layout.second != nullptr && TileRenderer::uParamState == TileRenderer::kParamSecondHalf) {
-    layout.second(p, TileRenderer::faceColors, v);
+    layout.second(p, faces, v);
     return;
   }
   ta::DecodePosition(p, v);
-  layout.first(p, TileRenderer::faceColors, v);
+  layout.first(p, faces, v);
   if (layout.second != nullptr) TileRenderer::uParamState = TileRenderer::kParamSecondHalf;
 }
 
@@ -42,10 +43,10 @@ void TileRenderer::SelectVertexDecoder(const TaParam& header) {
   pfnDecodeVertex = nullptr;
   if (header.ColorType() == E_COLOR_INTENSITY_NEW_FACE) {
     if (!header.Offset() && !header.TwoVolumes()) {
-      faceColors.aFace[0] = header.Float(5);
-      faceColors.aFace[1] = header.Float(6);
-      faceColors.aFace[2] = header.Float(7);
-      faceColors.aFace[3] = header.Float(4);
+      aFaceColor[0] = header.Float(5);
+      aFaceColor[1] = header.Float(6);
+      aFaceColor[2] = header.Float(7);
+      aFaceColor[3] = header.Float(4);
     } else {
       uParamState = kParamIntensityHeader;
     }

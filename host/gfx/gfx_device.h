@@ -248,6 +248,9 @@ class GfxDevice {
   uint32_t PresentCount() const { return uPresents; }
   // The back buffer, rows top-down, each pixel 0xAARRGGBB.
   virtual std::vector<uint32_t> ReadPixels() = 0;
+  // The picture of the last Present, as ReadPixels gives it; empty before
+  // the first.
+  virtual std::vector<uint32_t> ReadPresented() { return {}; }
   // Post-pixel-shader blending on the back buffer's format.
   bool CanBlendOnTarget() const { return true; }
 

@@ -1,7 +1,9 @@
 // The device on OpenGL 3.3 core: an offscreen target stands for the back
 // buffer, one shader program does the fixed-function stage, and the state
 // record is turned into GL state at each draw.
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -248,11 +250,17 @@ class GlDevice : public GfxDevice {
     bApplied = false;
   }
 
+  // The picture is kept offscreen too, so a runner can write it out.
   void Present() override {
     ++uPresents;
-    if (!pContext->IsWindow() || !pContext->MakeCurrent()) return;
+    if (!pContext->MakeCurrent()) return;
     CopyTarget(target, shown, uBackWidth, uBackHeight);
     bShown = true;
+  }
+
+  std::vector<uint32_t> ReadPresented() override {
+    if (!bShown) return {};
+    return ReadFramebuffer(shown);
   }
 
   void ShowPicture() override {
@@ -272,11 +280,13 @@ class GlDevice : public GfxDevice {
     }
   }
 
-  std::vector<uint32_t> ReadPixels() override {
+  std::vector<uint32_t> ReadPixels() override { return ReadFramebuffer(target); }
+
+  std::vector<uint32_t> ReadFramebuffer(GLuint framebuffer) {
     std::vector<uint32_t> rows(static_cast<size_t>(uBackWidth) * uBackHeight);
     if (!pContext->MakeCurrent()) return rows;
     std::vector<uint32_t> bottomUp(rows.size());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, static_cast<GLsizei>(uBackWidth), static_cast<GLsizei>(uBackHeight), GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
@@ -595,6 +605,18 @@ void GlDevice::BindVertices(GLuint vbo, uintptr_t base, uint32_t stride) {
   }
 }
 
+// Keeps the loaded DRI drivers mapped for the life of the process. Mesa
+// unloads its driver with the last context or display, and what the driver
+// keeps for the process would then be unreachable: a leak to a sanitizer.
+int PinDriver(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  const size_t length = name != nullptr ? std::strlen(name) : 0;
+  if (length > 7 && std::strcmp(name + length - 7, "_dri.so") == 0) {
+    if (void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<GfxDevice> CreateGlDevice(std::unique_ptr<GlContext> context, uint32_t width,
@@ -602,6 +624,7 @@ std::unique_ptr<GfxDevice> CreateGlDevice(std::unique_ptr<GlContext> context, ui
   if (context == nullptr) return nullptr;
   auto device = std::make_unique<GlDevice>(std::move(context), width, height);
   if (!device->Open()) return nullptr;
+  dl_iterate_phdr(PinDriver, nullptr);
   return device;
 }
 

@@ -26,7 +26,6 @@ namespace {
 
 using namespace x64;
 
-constexpr int kHosts[] = {3, 5, 12, 13, 14, 15};
 constexpr uint32_t kArea = 0x8C020200;
 constexpr uint32_t kPageArea = JitMachine::kHostPage + 0x200;
 constexpr uint32_t kHandlerAreaBase = JitMachine::kDeviceArea + 0x200;
@@ -53,27 +52,17 @@ struct State {
 };
 
 std::string Describe(const State& s) {
-  std::string text;
   char part[64];
-  for (int k = 0; k < 16; ++k) {
-    std::snprintf(part, sizeof part, "FR%d=%08x ", k, s.fr[k]);
-    text += part;
-  }
-  for (int k = 0; k < 16; ++k) {
-    std::snprintf(part, sizeof part, "XF%d=%08x ", k, s.xf[k]);
-    text += part;
-  }
   std::snprintf(part, sizeof part, "FPUL=%08x T=%u R%s calls=%zu", s.fpul, s.t, "..", s.log.size());
-  return text + part;
+  return DescribeRegisters("FR", s.fr) + DescribeRegisters("XF", s.xf) + part;
 }
 
 class FpuTranslatorTest : public JitMachine {
  protected:
   void SetUp() override {
     JitMachine::SetUp();
-    for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators(),
-                              translate::SystemTranslators(), translate::FpuTranslators()})
-      for (const translate::TranslatorSlot& slot : table) dynarec.CompileTable[slot.uSlot] = slot.translator;
+    UseTranslators({translate::TransferTranslators(), translate::ArithmeticTranslators(),
+                    translate::SystemTranslators(), translate::FpuTranslators()});
     fpu_.Init(&dynarec);
     dynarec.pFpuRegAllocator = &fpu_;
   }
@@ -126,12 +115,10 @@ class FpuTranslatorTest : public JitMachine {
   // held as `held` says) and runs it from `run` under run's SSE word.
   State Recompiled(uint16_t opcode, const State& initial, const State& run, const std::vector<int>& held) {
     Restore(initial);
-    PlaceOpcode(opcode);
     std::vector<Placement> placements;
     for (size_t k = 0; k < held.size(); ++k) placements.push_back({held[k], kHosts[k], true, run.r[held[k]]});
     Begin(placements);
-    const InstructionForm* form = cpu->GetInstructionForm(opcode);
-    (dynarec.*dynarec.CompileTable[form->uSlot])(opcode, form);
+    Translate(opcode);
     EXPECT_EQ(dynarec.uCompilePc, kCodeAddress + 2);
     End();
     Restore(run);
@@ -157,16 +144,6 @@ uint32_t RandomOrdinary(std::mt19937& random) {
     const uint32_t bits = RandomFloat(random);
     if (!IsNan(bits)) return bits;
   }
-}
-
-uint16_t RandomOpcode(const InstructionForm& form, std::mt19937& random) {
-  uint16_t opcode = 0;
-  for (int bit = 0; bit < 16; ++bit) {
-    const char c = form.pszPattern[bit];
-    const uint16_t value = c == '1' ? 1 : c == '0' ? 0 : static_cast<uint16_t>(random() & 1);
-    opcode = static_cast<uint16_t>(opcode << 1 | value);
-  }
-  return opcode;
 }
 
 // The results the Parts give recompiled code where the handler differs, in

@@ -16,7 +16,6 @@ namespace {
 
 using namespace x64;
 
-constexpr int kHosts[] = {3, 5, 12, 13, 14, 15};
 constexpr uint32_t kData = 0x8C020000;  // RAM the memory forms use
 
 struct CpuState {
@@ -29,19 +28,10 @@ struct CpuState {
 };
 
 std::string Describe(const CpuState& s) {
-  std::string text;
   char part[160];
-  for (int k = 0; k < 16; ++k) {
-    std::snprintf(part, sizeof part, "R%d=%08x ", k, s.r[k]);
-    text += part;
-  }
-  for (int k = 0; k < 8; ++k) {
-    std::snprintf(part, sizeof part, "B%d=%08x ", k, s.bank[k]);
-    text += part;
-  }
   std::snprintf(part, sizeof part, "T=%u SR=%08x MAC=%08x:%08x FPUL=%08x PC=%08x SGR=%08x SPC=%08x",
                 s.t, s.sr, s.mach, s.macl, s.fpul, s.pc, s.sgr, s.spc);
-  return text + part;
+  return DescribeRegisters("R", s.r) + DescribeRegisters("B", s.bank) + part;
 }
 
 class FallbackTest : public JitMachine {
@@ -77,19 +67,6 @@ class FallbackTest : public JitMachine {
     cpu->SPC = s.spc;
     cpu->SSR = s.ssr;
     std::memcpy(ram + (kData & 0xFFFFFF), s.data.data(), s.data.size());
-  }
-
-  // Host registers hold `held` guest registers with their true values;
-  // the CPU object holds garbage for the dirty ones, which the fallback must
-  // store before the handler reads them.
-  std::vector<Placement> Hold(const CpuState& truth, const std::vector<int>& held,
-                              const std::vector<bool>& dirty) {
-    std::vector<Placement> placements;
-    for (size_t k = 0; k < held.size(); ++k) {
-      placements.push_back({held[k], kHosts[k], dirty[k], truth.r[held[k]]});
-      if (dirty[k]) cpu->R[held[k]] = 0xBAD00000u | static_cast<uint32_t>(held[k]);
-    }
-    return placements;
   }
 };
 
@@ -141,7 +118,7 @@ TEST_F(FallbackTest, HandlerCallsSeeAndLeaveTheSameStateAsTheInterpreter) {
       Restore(initial);
       PlaceOpcode(c.opcode);
       const std::vector<bool> dirty = {round % 2 == 0, round % 4 < 2, true};
-      Begin(Hold(initial, {0, 2, 3}, dirty));
+      Begin(Hold(initial.r, {0, 2, 3}, dirty));
       const InstructionForm* form = cpu->GetInstructionForm(c.opcode);
       dynarec.CompileHandlerCall(c.opcode, form);
       EXPECT_EQ(dynarec.uCompilePc, kCodeAddress + 2);
@@ -183,7 +160,7 @@ TEST_F(FallbackTest, TrapaSeesDirtyRegistersAndLeavesWithTheVectorPc) {
     PlaceOpcode(kTrapa);
     dynarec.bLastNode = lastNode ? 1 : 0;
     dynarec.uCompileFlags = 0;
-    Begin(Hold(initial, {15, 1, 3, 9}, {true, true, false, true}));
+    Begin(Hold(initial.r, {15, 1, 3, 9}, {true, true, false, true}));
     dynarec.CompileHandlerCall(kTrapa, cpu->GetInstructionForm(kTrapa));
     if (lastNode) {
       EXPECT_EQ(dynarec.uCompileFlags, E_COMPILE_DYNAMIC_EXIT);

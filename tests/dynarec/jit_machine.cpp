@@ -1,5 +1,6 @@
 #include "jit_machine.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "host/low_arena.h"
@@ -79,6 +80,7 @@ void JitMachine::SetUp() {
 }
 
 void JitMachine::TearDown() {
+  g_Sh4Links = DefaultSh4Links();  // whatever link the test replaced
   g_pRam = savedRam_;
   host::LowFree(ram);
   CodeFixture::TearDown();
@@ -118,4 +120,45 @@ void JitMachine::Interpret(uint16_t opcode) {
   const InstructionForm* form = cpu->GetInstructionForm(opcode);
   ASSERT_NE(form, nullptr) << std::hex << opcode;
   cpu->pfnOps[form->uSlot](cpu.get(), opcode, form);
+}
+
+void JitMachine::UseTranslators(std::initializer_list<std::span<const translate::TranslatorSlot>> tables) {
+  for (const auto& table : tables)
+    for (const translate::TranslatorSlot& slot : table) dynarec.CompileTable[slot.uSlot] = slot.translator;
+}
+
+void JitMachine::Translate(uint16_t opcode) {
+  PlaceOpcode(opcode);
+  const InstructionForm* form = cpu->GetInstructionForm(opcode);
+  (dynarec.*dynarec.CompileTable[form->uSlot])(opcode, form);
+}
+
+std::vector<JitMachine::Placement> JitMachine::Hold(const std::array<uint32_t, 16>& r, const std::vector<int>& held,
+                                                    const std::vector<bool>& dirty) {
+  std::vector<Placement> placements;
+  for (size_t k = 0; k < held.size(); ++k) {
+    placements.push_back({held[k], kHosts[k], dirty[k], r[held[k]]});
+    if (dirty[k]) cpu->R[held[k]] = 0xBAD00000u | static_cast<uint32_t>(held[k]);
+  }
+  return placements;
+}
+
+std::string DescribeRegisters(const char* name, std::span<const uint32_t> values) {
+  std::string text;
+  char part[64];
+  for (size_t k = 0; k < values.size(); ++k) {
+    std::snprintf(part, sizeof part, "%s%zu=%08x ", name, k, values[k]);
+    text += part;
+  }
+  return text;
+}
+
+uint16_t RandomOpcode(const InstructionForm& form, std::mt19937& random) {
+  uint16_t opcode = 0;
+  for (int bit = 0; bit < 16; ++bit) {
+    const char c = form.pszPattern[bit];
+    const uint16_t value = c == '1' ? 1 : c == '0' ? 0 : static_cast<uint16_t>(random() & 1);
+    opcode = static_cast<uint16_t>(opcode << 1 | value);
+  }
+  return opcode;
 }

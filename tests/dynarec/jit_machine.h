@@ -7,18 +7,31 @@
 // A test builds one function: Begin() saves the registers the allocators
 // hand out and puts each placed guest register's value in its host register,
 // the test emits the code under test, End() stores every placed register to
-// the CPU and returns; Run() calls it.
+// the CPU and returns; Run() calls it. The SH-4 links are the defaults
+// again after each test.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <random>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "code_fixture.h"
 #include "dynarec/analyzer/region_info.h"
+#include "dynarec/translator_frame.h"
 #include "dynarec/regalloc/reg_allocator.h"
 #include "machine/sh4/sh4.h"
 #include "support/guest_pages.h"
+
+// "R0=... R1=... " for a state's failure message: `values` named `name`0 on.
+std::string DescribeRegisters(const char* name, std::span<const uint32_t> values);
+
+// A random opcode of `form`: every n, m, i and d bit random.
+uint16_t RandomOpcode(const InstructionForm& form, std::mt19937& random);
 
 // Placements chosen by the test; Allocate leaves them alone.
 class ForcedAllocator final : public RegAllocator {
@@ -43,6 +56,7 @@ class JitMachine : public CodeFixture {
   static constexpr uint32_t kHandlerArea = 0xA5020000;  // the page right after it
   static constexpr uint32_t kDeviceArea = 0xA05F0000;   // another handler page
   static constexpr uint32_t kCodeAddress = 0x8C000100;  // where test opcodes are put
+  static constexpr int kHosts[] = {3, 5, 12, 13, 14, 15};  // Hold's host registers, in order
 
   // What the recording read handlers return: low bits that depend on the
   // address, and high bits a reader of 8 or 16 bits must drop.
@@ -67,6 +81,15 @@ class JitMachine : public CodeFixture {
   void PlaceOpcode(uint16_t opcode);
   // Runs the interpreter's handler of `opcode` on the CPU.
   void Interpret(uint16_t opcode);
+  // Puts every translator of `tables` in the compile table.
+  void UseTranslators(std::initializer_list<std::span<const translate::TranslatorSlot>> tables);
+  // Puts `opcode` at kCodeAddress and compiles it through the compile table.
+  void Translate(uint16_t opcode);
+  // Placements of the `held` guest registers in kHosts order, with their
+  // values from `r`. The CPU cells of the dirty ones get garbage, so code
+  // that reads the cell instead of the host register is caught.
+  std::vector<Placement> Hold(const std::array<uint32_t, 16>& r, const std::vector<int>& held,
+                              const std::vector<bool>& dirty);
 
   std::unique_ptr<Sh4Cpu> cpu;
   GuestPages pages;

@@ -30,21 +30,10 @@ class SystemTranslatorTest : public JitMachine {
  protected:
   void SetUp() override {
     JitMachine::SetUp();
-    for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators(),
-                              translate::SystemTranslators()})
-      for (const translate::TranslatorSlot& slot : table) dynarec.CompileTable[slot.uSlot] = slot.translator;
+    UseTranslators(
+        {translate::TransferTranslators(), translate::ArithmeticTranslators(), translate::SystemTranslators()});
     g_Sh4Links.FlushStoreQueue = RecordFlush;
     Flushes().clear();
-  }
-  void TearDown() override {
-    g_Sh4Links = DefaultSh4Links();
-    JitMachine::TearDown();
-  }
-
-  void Translate(uint16_t opcode) {
-    PlaceOpcode(opcode);
-    const InstructionForm* form = cpu->GetInstructionForm(opcode);
-    (dynarec.*dynarec.CompileTable[form->uSlot])(opcode, form);
   }
 
   static std::string Cell(const void* address) {

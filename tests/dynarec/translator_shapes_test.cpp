@@ -22,8 +22,7 @@ class TranslatorShapeTest : public JitMachine {
  protected:
   void SetUp() override {
     JitMachine::SetUp();
-    for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators()})
-      for (const translate::TranslatorSlot& slot : table) dynarec.CompileTable[slot.uSlot] = slot.translator;
+    UseTranslators({translate::TransferTranslators(), translate::ArithmeticTranslators()});
   }
 
   // The listing of one translated instruction, with the registers in `held`
@@ -32,9 +31,7 @@ class TranslatorShapeTest : public JitMachine {
     Restart();
     regs.Clear();
     for (const Held& h : held) regs.Place(h.guest, h.host, false);
-    PlaceOpcode(opcode);
-    const InstructionForm* form = cpu->GetInstructionForm(opcode);
-    (dynarec.*dynarec.CompileTable[form->uSlot])(opcode, form);
+    Translate(opcode);
     return Text();
   }
 

@@ -24,7 +24,6 @@ namespace {
 
 using namespace x64;
 
-constexpr int kHosts[] = {3, 5, 12, 13, 14, 15};
 constexpr uint32_t kEdges[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 constexpr uint32_t kDataSize = 0x400;
 constexpr uint32_t kCodeSize = 0x410;  // the opcode and its farthest literal
@@ -54,19 +53,10 @@ struct State {
 };
 
 std::string Describe(const State& s) {
-  std::string text;
   char part[64];
-  for (int k = 0; k < 16; ++k) {
-    std::snprintf(part, sizeof part, "R%d=%08x ", k, s.r[k]);
-    text += part;
-  }
-  for (int k = 0; k < 8; ++k) {
-    std::snprintf(part, sizeof part, "B%d=%08x ", k, s.bank[k]);
-    text += part;
-  }
   std::snprintf(part, sizeof part, "T=%u SR=%08x MACH=%08x MACL=%08x calls=%zu", s.t, s.sr, s.mach, s.macl,
                 s.log.size());
-  return text + part;
+  return DescribeRegisters("R", s.r) + DescribeRegisters("B", s.bank) + part;
 }
 
 // Store-queue flushes go into the handler log, marked by size 0.
@@ -79,14 +69,9 @@ class TranslatorTest : public JitMachine {
  protected:
   void SetUp() override {
     JitMachine::SetUp();
-    for (const auto& table : {translate::TransferTranslators(), translate::ArithmeticTranslators(),
-                              translate::SystemTranslators()})
-      for (const translate::TranslatorSlot& slot : table) dynarec.CompileTable[slot.uSlot] = slot.translator;
+    UseTranslators(
+        {translate::TransferTranslators(), translate::ArithmeticTranslators(), translate::SystemTranslators()});
     g_Sh4Links.FlushStoreQueue = RecordFlush;
-  }
-  void TearDown() override {
-    g_Sh4Links = DefaultSh4Links();
-    JitMachine::TearDown();
   }
 
   uint8_t* Ram(uint32_t address) { return ram + (address & 0xFFFFFF); }
@@ -146,16 +131,9 @@ class TranslatorTest : public JitMachine {
     const State expected = Capture();
 
     Restore(initial);
-    PlaceOpcode(opcode);
     dynarec.eBlockType = type;
-    std::vector<Placement> placements;
-    for (size_t k = 0; k < held.size(); ++k) {
-      placements.push_back({held[k], kHosts[k], dirty[k], initial.r[held[k]]});
-      if (dirty[k]) cpu->R[held[k]] = 0xBAD00000u | static_cast<uint32_t>(held[k]);
-    }
-    Begin(placements);
-    const InstructionForm* form = cpu->GetInstructionForm(opcode);
-    (dynarec.*dynarec.CompileTable[form->uSlot])(opcode, form);
+    Begin(Hold(initial.r, held, dirty));
+    Translate(opcode);
     EXPECT_EQ(dynarec.uCompilePc, kCodeAddress + 2);
     End();
     Run();
@@ -166,17 +144,6 @@ class TranslatorTest : public JitMachine {
 
 uint32_t RandomValue(std::mt19937& random) {
   return random() % 3 == 0 ? kEdges[random() % std::size(kEdges)] : static_cast<uint32_t>(random());
-}
-
-// A random opcode of the form: every n, m, i and d bit random.
-uint16_t RandomOpcode(const InstructionForm& form, std::mt19937& random) {
-  uint16_t opcode = 0;
-  for (int bit = 0; bit < 16; ++bit) {
-    const char c = form.pszPattern[bit];
-    const uint16_t value = c == '1' ? 1 : c == '0' ? 0 : static_cast<uint16_t>(random() & 1);
-    opcode = static_cast<uint16_t>(opcode << 1 | value);
-  }
-  return opcode;
 }
 
 uint32_t AccessSize(uint32_t slot) {

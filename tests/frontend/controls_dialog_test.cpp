@@ -120,9 +120,22 @@ class ControlsDialogTest : public ::testing::Test {
     WaitForLabelChange(control, prompt);
   }
 
+  // The item's place as the screen shows it: the menu's popup lights it up.
+  uint32_t ItemBrightness(const Screenshot& s) {
+    int x = 0, y = 0;
+    if (!x_.WindowPosition(main_, &x, &y)) return 0;
+    x += kConfigureControlsX;
+    y += kConfigureControlsY;
+    return s.Red(x, y) + s.Green(x, y) + s.Blue(x, y);
+  }
+
+  // Clicks Options and waits until the popup shows before clicking its item:
+  // a loaded machine may draw the menu late.
   void OpenFromMenu() {
+    const uint32_t closed = ItemBrightness(Shot());
     x_.Click(main_, kOptionsX, kOptionsY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return ItemBrightness(s) != closed; }))
+        << "the Options menu did not open";
     x_.Click(main_, kConfigureControlsX, kConfigureControlsY);
     WaitForDialog();
   }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frontend/main_window.h"
 #include "frontend/settings.h"
@@ -97,6 +98,12 @@ TEST_F(RenderWindowTest, StatisticsLineUnderTheMenuBar) {
   ASSERT_TRUE(GreenRows(&first, &last)) << "no statistics line on the screen";
   EXPECT_GE(first, kMenuHeight + 400);
   EXPECT_LE(last, kMenuHeight + 425);
+  // The menu's drawing changed GL's state in between: the next frame is
+  // drawn as the first was.
+  const std::vector<uint32_t> before = device_.pD3DDevice->ReadPixels();
+  device_.BeginFrame(1.0f);
+  device_.EndFrame();
+  EXPECT_EQ(device_.pD3DDevice->ReadPixels(), before);
 }
 
 TEST_F(RenderWindowTest, AWindowGrownBeforeTheStartFramesAtItsPictureSize) {

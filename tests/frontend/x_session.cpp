@@ -240,3 +240,5 @@ void XSession::Click(unsigned long window, int x, int y) {
 }
 
 void XSession::PressKey(const char* key) { RunTool({"xdotool", "key", key}); }
+void XSession::KeyDown(const char* key) { RunTool({"xdotool", "keydown", key}); }
+void XSession::KeyUp(const char* key) { RunTool({"xdotool", "keyup", key}); }

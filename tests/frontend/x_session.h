@@ -68,6 +68,9 @@ class XSession {
   void MoveMouse(unsigned long window, int x, int y);
   void Click(unsigned long window, int x, int y);  // moves there first
   void PressKey(const char* key);
+  // Holds a key down until KeyUp, as a person holding it.
+  void KeyDown(const char* key);
+  void KeyUp(const char* key);
 
  private:
   unsigned long FindWindow(const char* title);

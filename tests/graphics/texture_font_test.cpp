@@ -81,7 +81,7 @@ TEST_F(TextureFontTest, AtlasScaledDownToTheMaximumTextureWidth) {
   ASSERT_EQ(font.CreateAtlas(&small), kFontOk);
   EXPECT_EQ(font.uAtlasWidth, 64u);
   EXPECT_LT(font.fTextScale, 1.0f);
-  EXPECT_EQ(font.PaintGlyphs(font.CreateGdiFont(), nullptr), kFontOk);
+  EXPECT_EQ(font.PaintGlyphs(font.CreateGdiFont().get(), nullptr), kFontOk);
 }
 
 TEST_F(TextureFontTest, ANewlineStartsTheNextLineAtTheGivenX) {

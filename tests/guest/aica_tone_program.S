@@ -11,14 +11,9 @@
 !   1      INTEVT seen by the last one                       (0x320)
 !   2      set-up done marker                                (0x600DF00D)
 
-        .text
-        .global _start
-_start:
-        mov.l   .Lsr_masked, r0
-        ldc     r0, sr                  ! privileged, bank 0, all masked
-        mov.l   .Lvectors, r0
-        ldc     r0, vbr
-        mov.l   .Lresults, r8           ! r8-r15 are not banked
+        .include "guest_irq.inc"
+
+        IRQ_START
         mov.l   .Laica, r9
         mov     #0, r10                 ! interrupts taken
         mov.l   r10, @r8
@@ -65,11 +60,7 @@ _start:
         bra     .Lsleep
         nop
 
-        .align 2
-.Lsr_masked:    .long 0x400000F0
-.Lsr_open:      .long 0x40000000
-.Lvectors:      .long vectors
-.Lresults:      .long 0x8C018000
+        IRQ_POOL
 .Laica:         .long 0xA0700000
 .Lsound_ram:    .long 0xA0800000
 .Lmcieb:        .long 0xA07028B4
@@ -90,10 +81,7 @@ sine:
         .short  -31163, -30466, -29648, -28714, -27666, -26509, -25247, -23886, -22431, -20886
         .short  -19260, -17557, -15786, -13952, -12062, -10126, -8149, -6140, -4107, -2057
 
-! --- vectors: interrupts enter at VBR + 0x600, in register bank 1 ---
-        .align 8
-vectors:
-        .skip   0x600
+        IRQ_VECTORS
 irq_handler:
         mov.l   .Lintevt, r1
         mov.l   @r1, r2

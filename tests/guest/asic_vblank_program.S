@@ -10,14 +10,9 @@
 !   10     ISTNRM after the last acknowledgement, bit 3      (0)
 !   11     done marker                                       (0x600DF00D)
 
-        .text
-        .global _start
-_start:
-        mov.l   .Lsr_masked, r0
-        ldc     r0, sr                  ! privileged, bank 0, all masked
-        mov.l   .Lvectors, r0
-        ldc     r0, vbr
-        mov.l   .Lresults, r8           ! r8-r15 are not banked
+        .include "guest_irq.inc"
+
+        IRQ_START
         mov.l   .Listnrm, r9
         mov     #-1, r0
         mov.l   r0, @r9                 ! clear everything pending
@@ -46,18 +41,11 @@ _start:
         bra     .Lend
         nop
 
-        .align 2
-.Lsr_masked:    .long 0x400000F0
-.Lsr_open:      .long 0x40000000
-.Lvectors:      .long vectors
-.Lresults:      .long 0x8C018000
+        IRQ_POOL
 .Listnrm:       .long 0xA05F6900
 .Ldone:         .long 0x600DF00D
 
-! --- vectors: interrupts enter at VBR + 0x600, in register bank 1 ---
-        .align 8
-vectors:
-        .skip   0x600
+        IRQ_VECTORS
 irq_handler:
         mov.l   .Lintevt, r1
         mov.l   @r1, r2

@@ -9,14 +9,9 @@
 !   2  TCR0 after the last acknowledgement, UNF bit (0)
 ! The long at 0x8C017FFC is 0x600DF00D at the end.
 
-        .text
-        .global _start
-_start:
-        mov.l   .Lsr_masked, r0
-        ldc     r0, sr                  ! privileged, bank 0, all masked
-        mov.l   .Lvectors, r0
-        ldc     r0, vbr
-        mov.l   .Lresults, r8
+        .include "guest_irq.inc"
+
+        IRQ_START
         mov.l   .Ltmu, r9               ! TSTR at 0, TCOR0 at 4, TCNT0 at 8, TCR0 at 12
         mov     #0, r10                 ! interrupts taken
 
@@ -56,11 +51,7 @@ _start:
         bra     .Lend
         nop
 
-        .align 2
-.Lsr_masked:    .long 0x400000F0
-.Lsr_open:      .long 0x40000000
-.Lvectors:      .long vectors
-.Lresults:      .long 0x8C018000
+        IRQ_POOL
 .Lphase:        .long 0x8C017FFC
 .Ltmu:          .long 0xFFD80004
 .Lipra:         .long 0xFFD00004
@@ -69,10 +60,7 @@ _start:
 .Lipra_tmu0:    .word 0x8000
 .Lunf:          .word 0x0100
 
-! --- interrupts enter at VBR + 0x600, in register bank 1 ---
-        .align 8
-vectors:
-        .skip   0x600
+        IRQ_VECTORS
 irq_handler:
         mov.l   .Lintevt, r1
         mov.l   @r1, r2

@@ -35,7 +35,9 @@ TEST(DiskAudio, TheFileHoldsTheToneWithoutGaps) {
 
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < until) {
-    while (g_SoundMixer.ReadyCount() < 16) g_SoundMixer.Render(kBlockFrames);  // 160 ms ahead
+    // 480 ms ahead (the queue holds 64): a loaded host may leave this thread
+    // asleep for long stretches while the device keeps reading in real time.
+    while (g_SoundMixer.ReadyCount() < 48) g_SoundMixer.Render(kBlockFrames);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ShutdownSound();

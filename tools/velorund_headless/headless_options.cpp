@@ -80,6 +80,12 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* op
         *error = "-min-seconds needs a number of seconds, not \"" + value + "\"";
         return false;
       }
+    } else if (name == "screenshot") {
+      if (value.empty()) {
+        *error = "-screenshot needs a file";
+        return false;
+      }
+      options->screenshot = value;
     } else if (name == "dump") {
       DumpRequest dump;
       if (!ParseDump(value, &dump)) {

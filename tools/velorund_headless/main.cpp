@@ -5,13 +5,17 @@
 //
 //   velorund_headless -file program.bin [-ip_bin 1] [-frames N] [-oldgfx 1]
 //                     [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]
+//                     [-screenshot FILE]
+//
+// After the run it prints "frames per second: F", emulated frames per second
+// of host time (the runner does not pace its frames).
 //
 // A run ends early, dumps still written, when the SH-4 stops on a halfword
 // that is no instruction (a program that returned to the boot ROM stops so at
 // 0x8C000004), or at the end of the frame in which SIGINT or SIGTERM came.
 //
 // Exit status: 0 done, or the program returned to the boot ROM; 2 a bad
-// command line or a dump that could not be written; 3 the SH-4 stopped on
+// command line, or a dump or screenshot that could not be written; 3 the SH-4 stopped on
 // no instruction; 128 + the signal after SIGINT or SIGTERM; 255 the start-up
 // failed (its message is on standard error).
 #include <cerrno>
@@ -38,6 +42,7 @@
 #include "machine/sh4/sh4.h"
 #include "tools/velorund_headless/headless_options.h"
 #include "tools/velorund_headless/idle_input.h"
+#include "tools/velorund_headless/screenshot.h"
 
 namespace {
 
@@ -49,10 +54,12 @@ constexpr int kFatalExitCode = -1;
 constexpr const char* kUsageText =
     "usage: velorund_headless -file PATH [-ip_bin 1] [-drive LETTER] [-frames N]\n"
     "                         [-min-seconds S] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]\n"
+    "                         [-screenshot FILE]\n"
     "  -file PATH    boot a raw program binary or an ISO9660 image (.iso)\n"
     "  -ip_bin 1     also load IP.BIN from the working directory\n"
     "  -drive LETTER boot the CD drive through dc_bios.bin (without -file)\n"
     "  -frames N     emulated frames to run (default %u)\n"
+    "  -screenshot F  write the last presented picture to F as PNG\n"
     "  -min-seconds S  run for at least S seconds of wall time, so the sound plays\n"
     "  -oldgfx 1     draw with the old renderer, as velorund_oldgfx does\n"
     "  -dump A:L:F   write L bytes of guest RAM from address A to file F\n"
@@ -132,9 +139,10 @@ int StoppedCpuStatus(uint32_t frame) {
 
 // Runs the frames; the exit status of the run.
 // At least `frames` frames, and on until `until` has passed.
-int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until) {
+int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until, uint32_t* run) {
   for (uint32_t frame = 1; frame <= frames || std::chrono::steady_clock::now() < until; ++frame) {
     RunFrameGuarded();
+    *run = frame;
     if (const int signal = host::CaughtTerminationSignal()) {
       std::fprintf(stderr, "velorund_headless: stopped by signal %d at frame %u\n", signal, frame);
       return kSignalExitBase + signal;
@@ -173,13 +181,19 @@ int main(int argc, char** argv) {
   if (!BindInput()) return kFatalExitCode;
 
   StartEmulation();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.uMinSeconds);
+  const auto started = std::chrono::steady_clock::now();
+  const auto until = started + std::chrono::seconds(options.uMinSeconds);
+  uint32_t run = 0;
   int status = host::CaughtTerminationSignal() != 0
                    ? kSignalExitBase + host::CaughtTerminationSignal()
-                   : RunFrames(options.uFrames, until);
+                   : RunFrames(options.uFrames, until, &run);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("frames per second: %.1f\n", seconds > 0 ? run / seconds : 0.0);
+  std::fflush(stdout);
 
   bool dumped = true;
   for (const DumpRequest& dump : options.dumps) dumped = WriteDump(dump) && dumped;
+  if (!options.screenshot.empty()) dumped = WriteScreenshot(options.screenshot) && dumped;
   ShutdownMachine();
   FreeInputPlugin();
   // A signal's status stands, as a shell expects; else a lost dump is the

@@ -53,7 +53,8 @@ void OldRendererTest::ResetOldRenderer() {
   R::SoftReset();
   R::InitParser();
   R::bEndOfStripPending = false;
-  R::faceColors = {};
+  std::memset(R::aFaceColor, 0, sizeof R::aFaceColor);
+  std::memset(R::aFaceOffsetColor, 0, sizeof R::aFaceOffsetColor);
   R::uSpriteBaseColor = 0;
   R::uRenderFlags = 0;
   R::uTaVertexCount = 0;

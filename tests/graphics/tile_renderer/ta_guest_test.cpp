@@ -5,15 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <vector>
 
 #include "graphics/renderer_hooks.h"
 #include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
+#include "support/guest_program.h"
 #include "support/temp_dir.h"
 #include "tile_renderer_fixture.h"
 
@@ -43,17 +41,6 @@ void CountRender() {
   TileRenderer::Render();
 }
 
-std::vector<char> ReadProgram() {
-  std::ifstream in(VELORUND_BINARY_DIR "/guest/ta_program.bin", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-uint32_t RamWord(uint32_t address) {
-  uint32_t value;
-  std::memcpy(&value, GetRamPointer(address), 4);
-  return value;
-}
-
 TEST(TaGuestTest, AGuestSendsListsByStoreQueueAndDmaAndRenders) {
   TempWorkingDir dir;
   ScopedRecordingDevice device;
@@ -62,14 +49,10 @@ TEST(TaGuestTest, AGuestSendsListsByStoreQueueAndDmaAndRenders) {
   const TileRendererLinks savedLinks = g_TileRendererLinks;
   BindTileRenderer();
   g_TileRendererLinks.Render = CountRender;
-  g_Sh4Links = DefaultSh4Links();
-  g_uCyclesPerFrame = kBaseCyclesPerFrame;
-  auto cpu = std::make_unique<Sh4Cpu>();
-  cpu->Init();
-  g_pSh4Cpu = cpu.get();
+  MachineCpu cpu;
   ASSERT_EQ(BuildMemoryMap(), 0u);
 
-  const std::vector<char> program = ReadProgram();
+  const std::vector<char> program = ReadGuestProgram("ta_program");
   ASSERT_GT(program.size(), 0x100u) << "ta_program.bin missing or short";
   std::memcpy(GetRamPointer(kOrigin), program.data(), program.size());
   cpu->PC = kOrigin;
@@ -79,8 +62,6 @@ TEST(TaGuestTest, AGuestSendsListsByStoreQueueAndDmaAndRenders) {
   uint32_t results[11];
   std::memcpy(results, GetRamPointer(kResults), sizeof results);
   ShutdownMemory();
-  g_pSh4Cpu = nullptr;
-  g_Sh4Links = DefaultSh4Links();
   g_RendererHooks = savedHooks;
   g_TileRendererLinks = savedLinks;
 

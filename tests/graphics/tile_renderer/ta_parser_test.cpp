@@ -202,7 +202,7 @@ TEST_F(TileRendererTest, AnIntensityHeadersSecondHalfIsTakenWhateverItsPcwSays) 
     EXPECT_TRUE(fake_.interrupts.empty());
     EXPECT_EQ(R::iListType, 0);
     EXPECT_EQ(R::uTaPolygonCount, 1u);
-    EXPECT_EQ(std::bit_cast<uint32_t>(R::faceColors.aFace[3]), alpha);
+    EXPECT_EQ(std::bit_cast<uint32_t>(R::aFaceColor[3]), alpha);
     EXPECT_EQ(R::uTaVertexCount, 3u);
     const PolygonList* list = OnlyList(0);
     ASSERT_NE(list, nullptr);

@@ -77,7 +77,8 @@ void TileRendererTest::ResetTileRenderer() {
   R::SoftReset();
   R::Init();
   R::bEndOfStripPending = false;
-  R::faceColors = {};
+  std::memset(R::aFaceColor, 0, sizeof R::aFaceColor);
+  std::memset(R::aFaceOffsetColor, 0, sizeof R::aFaceOffsetColor);
   R::uSpriteBaseColor = 0;
   R::uSpriteOffsetColor = 0;
   std::memset(R::aDecoded, 0, sizeof R::aDecoded);

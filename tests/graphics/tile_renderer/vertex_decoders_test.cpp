@@ -2,6 +2,7 @@
 // decoder, and the colour packing.
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -69,7 +70,10 @@ constexpr uint32_t kFloatBase = 0xFF7FFF00;
 constexpr uint32_t kFloatOffset = 0x7F003FFF;
 
 TEST_F(TileRendererTest, EachDecoderFillsItsFieldsFromTheWords) {
-  R::faceColors = {{1.0f, 0.5f, 0.25f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}};
+  const float face[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+  const float offset[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+  std::memcpy(R::aFaceColor, face, sizeof face);
+  std::memcpy(R::aFaceOffsetColor, offset, sizeof offset);
   const TaParam packed = Block(F(1.25f), F(0.75f), 0x80402010, 0x11223344);
   const TaParam packedUv16 = Block(kUv16, 0x12345678, 0x80402010, 0x11223344);
   const TaParam intensity = Block(F(1.25f), F(0.75f), F(0.5f), F(0.25f));
@@ -180,16 +184,16 @@ TEST_F(TileRendererTest, AnIntensityHeaderLoadsItsFaceColourOrWaitsForItsSecondH
       {M{.colorType = 3, .offset = true}, R::kParamNew, 0.125f},
   };
   for (const Case& c : cases) {
-    R::faceColors.aFace[0] = 0.125f;
+    R::aFaceColor[0] = 0.125f;
     R::uParamState = R::kParamNew;
     R::SelectVertexDecoder(
         TaParam{{ta_blocks::Pcw(ta_blocks::kPolygon, c.mode), 0, 0, 0, F(1.0f), F(0.5f), F(0.25f), F(0.75f)}});
     EXPECT_EQ(R::uParamState, c.state) << "colour type " << c.mode.colorType << " offset " << c.mode.offset;
-    EXPECT_EQ(R::faceColors.aFace[0], c.faceR);
+    EXPECT_EQ(R::aFaceColor[0], c.faceR);
     if (c.faceR == 0.5f) {
-      EXPECT_EQ(R::faceColors.aFace[1], 0.25f);
-      EXPECT_EQ(R::faceColors.aFace[2], 0.75f);
-      EXPECT_EQ(R::faceColors.aFace[3], 1.0f) << "alpha is word 4";
+      EXPECT_EQ(R::aFaceColor[1], 0.25f);
+      EXPECT_EQ(R::aFaceColor[2], 0.75f);
+      EXPECT_EQ(R::aFaceColor[3], 1.0f) << "alpha is word 4";
     }
   }
 }

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <vector>
 
 #include "machine/asic/hw_registers.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
+#include "support/guest_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,21 +18,12 @@ constexpr uint32_t kOrigin = 0x8C010000;
 constexpr uint32_t kResults = 0x8C018000;
 constexpr uint32_t kSlicesPerFrame = kBaseCyclesPerFrame / kSliceCycles;
 
-std::vector<char> ReadProgram() {
-  std::ifstream in(VELORUND_BINARY_DIR "/guest/asic_vblank_program.bin", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(AsicGuestTest, VblankInterruptsReachTheGuestOncePerFrame) {
   TempWorkingDir dir;
-  g_Sh4Links = DefaultSh4Links();
-  g_uCyclesPerFrame = kBaseCyclesPerFrame;
-  auto cpu = std::make_unique<Sh4Cpu>();
-  cpu->Init();
-  g_pSh4Cpu = cpu.get();
+  MachineCpu cpu;
   ASSERT_EQ(BuildMemoryMap(), 0u);
 
-  const std::vector<char> program = ReadProgram();
+  const std::vector<char> program = ReadGuestProgram("asic_vblank_program");
   ASSERT_GT(program.size(), 0x600u) << "asic_vblank_program.bin missing or short";
   std::memcpy(GetRamPointer(kOrigin), program.data(), program.size());
   cpu->PC = kOrigin;
@@ -49,8 +38,6 @@ TEST(AsicGuestTest, VblankInterruptsReachTheGuestOncePerFrame) {
   uint32_t results[12];
   std::memcpy(results, GetRamPointer(kResults), sizeof results);
   ShutdownMemory();
-  g_pSh4Cpu = nullptr;
-  g_Sh4Links = DefaultSh4Links();
 
   ASSERT_EQ(done, 0x600DF00Du) << "the program did not finish";
   EXPECT_EQ(results[0], 3u);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "../disc/iso_fixture.h"
@@ -15,6 +14,7 @@
 #include "machine/disc/disc_source.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
+#include "support/guest_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,12 +27,6 @@ constexpr uint32_t kFileDest = 0x8C100000;
 constexpr uint32_t kDone = 0x600DF00D;
 constexpr size_t kDataSize = 5000;  // two whole sectors and part of a third
 
-uint32_t RamWord(uint32_t address) {
-  uint32_t value;
-  std::memcpy(&value, GetRamPointer(address), 4);
-  return value;
-}
-
 TEST(BiosGuestTest, ABootedProgramReadsAFileFromItsDisc) {
   TempDir tree;
   const Bytes data = Pattern(kDataSize, 9);
@@ -43,11 +37,7 @@ TEST(BiosGuestTest, ABootedProgramReadsAFileFromItsDisc) {
   const fs::path iso = MakeIso(tree.path / "disc", tree.path / "game.iso", "");
 
   TempWorkingDir dir;
-  g_Sh4Links = DefaultSh4Links();
-  g_uCyclesPerFrame = kBaseCyclesPerFrame;
-  auto cpu = std::make_unique<Sh4Cpu>();
-  cpu->Init();
-  g_pSh4Cpu = cpu.get();
+  MachineCpu cpu;
   SystemBIOS::ResetRequests();
   SystemBIOS::Connect();
   ASSERT_EQ(BuildMemoryMap(), 0u);
@@ -70,8 +60,6 @@ TEST(BiosGuestTest, ABootedProgramReadsAFileFromItsDisc) {
   ShutdownMemory();
   SystemBIOS::Disconnect();
   SystemBIOS::ResetRequests();
-  g_pSh4Cpu = nullptr;
-  g_Sh4Links = DefaultSh4Links();
 
   ASSERT_EQ(results[9], kDone) << "the program did not finish";
   EXPECT_EQ(results[0], 0x40000096u) << "the table of contents";
@@ -103,11 +91,7 @@ TEST(BiosGuestTest, AReturnToTheBootRomStopsAtTheResetVector) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempWorkingDir dir;
-    g_Sh4Links = DefaultSh4Links();
-    g_uCyclesPerFrame = kBaseCyclesPerFrame;
-    auto cpu = std::make_unique<Sh4Cpu>();
-    cpu->Init();
-    g_pSh4Cpu = cpu.get();
+    MachineCpu cpu;
     SystemBIOS::Connect();
     ASSERT_EQ(BuildMemoryMap(), 0u);
     std::memcpy(GetRamPointer(kOrigin), c.program.data(), c.program.size() * 2);
@@ -119,8 +103,6 @@ TEST(BiosGuestTest, AReturnToTheBootRomStopsAtTheResetVector) {
     g_bBiosHle = 0;
     ShutdownMemory();
     SystemBIOS::Disconnect();
-    g_pSh4Cpu = nullptr;
-    g_Sh4Links = DefaultSh4Links();
 
     EXPECT_EQ(status, kSh4StatusNoForm);
     EXPECT_EQ(pc, 0x8C000004u);

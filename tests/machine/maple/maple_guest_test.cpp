@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <vector>
 
 #include "frontend/input_plugin.h"
@@ -15,6 +12,7 @@
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
 #include "maple_fixture.h"
+#include "support/guest_program.h"
 #include "support/temp_dir.h"
 
 namespace maple_test {
@@ -25,17 +23,6 @@ constexpr uint32_t kResults = 0x8C018000;
 constexpr uint32_t kReplies = 0x8C020000;
 constexpr uint32_t kDone = 0x600DF00D;
 
-std::vector<char> ReadProgram() {
-  std::ifstream in(VELORUND_BINARY_DIR "/guest/maple_program.bin", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-uint32_t RamWord(uint32_t address) {
-  uint32_t value;
-  std::memcpy(&value, GetRamPointer(address), 4);
-  return value;
-}
-
 TEST(MapleGuestTest, AGuestPollsTheControllersAndUsesTheCard) {
   TempWorkingDir dir;
   PlugIn plugIn;
@@ -43,15 +30,11 @@ TEST(MapleGuestTest, AGuestPollsTheControllersAndUsesTheCard) {
   g_pfnUpdateInput = FakeUpdateInput;
   g_pfnGetInputState = FakeGetInputState;
   g_uLastInputFrame = 0xFFFFFFFF;
-  g_Sh4Links = DefaultSh4Links();
-  g_uCyclesPerFrame = kBaseCyclesPerFrame;
-  auto cpu = std::make_unique<Sh4Cpu>();
-  cpu->Init();
-  g_pSh4Cpu = cpu.get();
+  MachineCpu cpu;
   ConnectMapleBus();
   ASSERT_EQ(BuildMemoryMap(), 0u);
 
-  const std::vector<char> program = ReadProgram();
+  const std::vector<char> program = ReadGuestProgram("maple_program");
   ASSERT_GT(program.size(), 0x200u) << "maple_program.bin missing or short";
   std::memcpy(GetRamPointer(kOrigin), program.data(), program.size());
   cpu->PC = kOrigin;
@@ -65,8 +48,6 @@ TEST(MapleGuestTest, AGuestPollsTheControllersAndUsesTheCard) {
   const uint32_t done = RamWord(kResults + 8);
   ShutdownMemory();
   DisconnectMapleBus();
-  g_pSh4Cpu = nullptr;
-  g_Sh4Links = DefaultSh4Links();
   g_pfnUpdateInput = nullptr;
   g_pfnGetInputState = nullptr;
   g_pPlugIn = nullptr;

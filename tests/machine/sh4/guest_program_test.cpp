@@ -5,11 +5,10 @@
 
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "guest_cpu_fixture.h"
+#include "support/guest_program.h"
 
 namespace {
 
@@ -17,15 +16,10 @@ constexpr uint32_t kOrigin = 0x8C010000;
 constexpr uint32_t kResults = 0x8C018000;
 constexpr uint32_t kMaxSlices = 50;
 
-std::vector<char> ReadProgram() {
-  std::ifstream in(VELORUND_BINARY_DIR "/guest/interp_program.bin", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class GuestProgramTest : public GuestCpuTest {};
 
 TEST_F(GuestProgramTest, RunsToItsEndUnderRunSlice) {
-  const std::vector<char> program = ReadProgram();
+  const std::vector<char> program = ReadGuestProgram("interp_program");
   ASSERT_GT(program.size(), 0x100u) << "interp_program.bin missing or short";
   std::memcpy(pages_.Host(kOrigin), program.data(), program.size());
   cpu_->PC = kOrigin;

@@ -1,0 +1,126 @@
+// The demo (demo/demo.c, build/bin/demo.bin): its first picture through the
+// headless runner, and in velorund's window on a private X server, with the
+// real plug-in, started by Run > Start and moved by a held Right key.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/main_window.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = fs::path(VELORUND_BINARY_DIR) / "bin";
+constexpr double kWait = 30.0;
+constexpr const char* kTitle = "Velorund Alpha v0.2a";
+
+// Places in the demo's 640 x 480 picture.
+struct Place {
+  int x, y;
+  uint32_t rgb;
+};
+constexpr Place kBackground{600, 150, 0x102040};
+constexpr Place kLetterBlock{44, 66, 0xFF8000};  // the V's top-left block
+constexpr Place kObjectAtStart{320, 270, 0xFFFF40};
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
+  return true;
+}
+
+TEST(DemoTest, TheFirstPictureHeadless) {
+  TempWorkingDir dir;
+  const ProcessResult result = RunProcess({(kBin / "velorund_headless").string(), "-file",
+                                           (kBin / "demo.bin").string(), "-frames", "3", "-screenshot",
+                                           "demo.png"},
+                                          120.0, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  int width = 0, height = 0, channels = 0;
+  unsigned char* data = stbi_load("demo.png", &width, &height, &channels, 3);
+  ASSERT_NE(data, nullptr);
+  const auto at = [&](Place p) {
+    const unsigned char* q = data + (static_cast<size_t>(p.y) * width + p.x) * 3;
+    return static_cast<uint32_t>(q[0]) << 16 | q[1] << 8 | q[2];
+  };
+  for (const Place& p : {kBackground, kLetterBlock, kObjectAtStart})
+    EXPECT_TRUE(Near(at(p), p.rgb, 1)) << std::hex << at(p) << " at " << std::dec << p.x << "," << p.y;
+  stbi_image_free(data);
+}
+
+class DemoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
+    for (const char* file : {"velorund", "libcd_rom.so", "velorund_input.so", "demo.bin"})
+      fs::copy_file(kBin / file, dir_.Path() / file);
+    // A settings file: no first-start dialog.
+    const unsigned char settings[16] = {1, 0, 0, 0, 'g', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream(dir_.Path() / "velorund.cfg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(settings), sizeof settings);
+  }
+  void TearDown() override {
+    if (child_ > 0) WaitForExit(&child_, 0);
+  }
+
+  uint32_t Pixel(const Screenshot& s, int x, int y) const {
+    const int sx = left_ + x, sy = top_ + kMenuHeight + y;
+    return s.Red(sx, sy) << 16 | s.Green(sx, sy) << 8 | s.Blue(sx, sy);
+  }
+  bool WaitForScreen(const std::function<bool(const Screenshot&)>& seen) {
+    return x_.WaitForScreenshot((dir_.Path() / "shot").string(), kWait, seen);
+  }
+  std::string Log() const {
+    std::ifstream in(dir_.Path() / "stderr.txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  XSession x_;
+  TempWorkingDir dir_;
+  pid_t child_ = 0;
+  unsigned long window_ = 0;
+  int left_ = 0, top_ = 0;
+};
+
+TEST_F(DemoWindowTest, RunStartShowsTheDemoAndRightMovesTheSquare) {
+  child_ = x_.StartProgram({(dir_.Path() / "velorund").string(), "-file", (dir_.Path() / "demo.bin").string()},
+                           (dir_.Path() / "stderr.txt").string(),
+                           {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"}, {"SDL_AUDIODRIVER", "dummy"}});
+  window_ = x_.WaitForWindow(kTitle, kWait);
+  ASSERT_NE(window_, 0u) << Log();
+  ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
+  // Run > Start.
+  x_.Click(window_, 20, 9);
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Pixel(s, 30, 14) != 0; })) << "no Run menu";
+  x_.Click(window_, 30, 34);
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
+    return Near(Pixel(s, kBackground.x, kBackground.y), kBackground.rgb, 2) &&
+           Near(Pixel(s, kLetterBlock.x, kLetterBlock.y), kLetterBlock.rgb, 2) &&
+           Near(Pixel(s, kObjectAtStart.x, kObjectAtStart.y), kObjectAtStart.rgb, 2);
+  })) << "the demo's picture did not show\n" << Log();
+
+  // Right held: the square leaves its start and reaches 100 pixels on.
+  x_.MoveMouse(window_, 320, 200);
+  x_.KeyDown("Right");
+  const bool moved = WaitForScreen([&](const Screenshot& s) {
+    return !Near(Pixel(s, kObjectAtStart.x - 15, kObjectAtStart.y), kObjectAtStart.rgb, 2) &&
+           Near(Pixel(s, kObjectAtStart.x + 100, kObjectAtStart.y), kObjectAtStart.rgb, 2);
+  });
+  x_.KeyUp("Right");
+  EXPECT_TRUE(moved) << "the square did not move right\n" << Log();
+  x_.CloseWindow(window_);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Log();
+}
+
+}  // namespace

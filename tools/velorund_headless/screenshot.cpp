@@ -1,0 +1,33 @@
+#include "tools/velorund_headless/screenshot.h"
+
+#include <stb_image_write.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "graphics/render_device.h"
+
+bool WriteScreenshot(const std::string& file) {
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  if (g_pRenderDevice == nullptr || !g_pRenderDevice->ReadPresentedPicture(&pixels, &width, &height)) {
+    std::fprintf(stderr, "velorund_headless: no picture was presented: %s not written\n", file.c_str());
+    return false;
+  }
+  std::vector<uint8_t> rgb(pixels.size() * 3);
+  for (size_t k = 0; k < pixels.size(); ++k) {
+    rgb[3 * k] = static_cast<uint8_t>(pixels[k] >> 16);
+    rgb[3 * k + 1] = static_cast<uint8_t>(pixels[k] >> 8);
+    rgb[3 * k + 2] = static_cast<uint8_t>(pixels[k]);
+  }
+  errno = 0;
+  if (stbi_write_png(file.c_str(), static_cast<int>(width), static_cast<int>(height), 3, rgb.data(),
+                     static_cast<int>(width * 3)) == 0) {
+    std::fprintf(stderr, "velorund_headless: can't write %s: %s\n", file.c_str(),
+                 errno != 0 ? std::strerror(errno) : "write failed");
+    return false;
+  }
+  return true;
+}
