@@ -10,7 +10,6 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
-#include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "host/fault_handler.h"
 #include "host/message_box.h"
 #include "host/process.h"
@@ -37,7 +36,6 @@ int VelorundMain(int argc, char** argv) {
     return Fatal("Velorund's command line is longer than 2047 characters");
   if (!(DetectCpuFeatures() & kCpuFeatureSse)) return Fatal("your cpu doesn't support SSE");
   host::InstallFaultHandler(ResolveWriteFault);
-  BindTileRenderer();  // the window title asks the renderer
 
   if (!CreateMainWindow()) {
     char text[512];

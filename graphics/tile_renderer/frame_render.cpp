@@ -12,6 +12,7 @@
 #include "graphics/render_device.h"
 #include "graphics/texture_cache.h"
 #include "graphics/tile_renderer/pvr_registers.h"
+#include "graphics/tile_renderer/texture_words.h"
 #include "graphics/tile_renderer/tile_renderer.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/hw_registers.h"
@@ -196,43 +197,9 @@ void TileRenderer::UpdateDepthRange() {
 }
 
 void TileRenderer::DecodeTextureWords(const PolygonKey& key, TextureDesc& desc) {
-  const uint32_t tcw = key.uTcw;
-  desc.uWidth = 1u << (((key.uTsp >> 3) & 7) + 3);
-  desc.uHeight = 1u << ((key.uTsp & 7) + 3);
-  desc.uPixelFormat = (tcw >> 27) & 7;
-  desc.uTexFlags = 0;
-  desc.bMipmapped = 0;
-  desc.uKey = static_cast<uint64_t>(tcw) << 32 | (key.uTsp & 0x3F);
-  const bool palette = desc.uPixelFormat == kTexPalette4 || desc.uPixelFormat == kTexPalette8;
-  const bool linear = (tcw >> 26) & 1;
-  const bool strideSelect = (tcw >> 25) & 1;
-  const bool vq = (tcw >> 30) & 1;
-  // The whole register, as the guests were written against it.
-  if (!palette && strideSelect && linear && !vq)
-    g_TileTextureCache.SetStride(g_TileRendererLinks.ReadRegister(pvr::kTextControl) * 32);
-  if (vq) desc.uTexFlags |= E_TEX_VQ;
-  if (linear && !palette) {
-    desc.bMipmapped = 0;
-  } else {
-    desc.uTexFlags |= E_TEX_TWIDDLED;
-    desc.bMipmapped = tcw >> 31;
-    if (desc.bMipmapped) desc.uHeight = desc.uWidth;
-  }
+  texture_words::DecodeTextureWords(key, desc, g_TileTextureCache, g_TileRendererLinks.ReadRegister);
 }
 
 gfx::Texture* TileRenderer::GetTexture(const PolygonKey& key) {
-  if ((key.uPcw & 8) == 0) return nullptr;
-  TextureDesc desc{};
-  DecodeTextureWords(key, desc);
-  const uint32_t paletteFormat = g_TileRendererLinks.ReadRegister(pvr::kPaletteCtrl) & 3;
-  const uint8_t* paletteRam = HWRegisters::GetPaletteRam();
-  if (desc.uPixelFormat == kTexPalette4) {
-    const uint32_t first = ((key.uTcw >> 21) & 0x3F) * 16;
-    g_TileTextureCache.ConvertPalette(paletteFormat, 16, paletteRam + first * 4);
-  } else if (desc.uPixelFormat == kTexPalette8) {
-    const uint32_t first = ((key.uTcw >> 25) & 3) * 256;
-    g_TileTextureCache.ConvertPalette(paletteFormat, 256, paletteRam + first * 4);
-  }
-  if (g_pVram64 == nullptr) return nullptr;
-  return g_TileTextureCache.Get(desc, g_pVram64 + (key.uTcw & 0xFFFFF) * 8);
+  return texture_words::GetTexture(key, g_TileTextureCache, g_TileRendererLinks.ReadRegister);
 }

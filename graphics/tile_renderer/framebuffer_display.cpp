@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "graphics/tile_renderer/framebuffer_display.h"
+
 #include "graphics/render_device.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "graphics/tile_renderer/tile_renderer.h"
@@ -26,8 +28,6 @@ struct QuadVertex {
   float u, v;
 };
 static_assert(sizeof(QuadVertex) == 28, "format 0x144 is 28 bytes");
-
-uint32_t Reg(uint32_t address) { return g_TileRendererLinks.ReadRegister(address); }
 
 uint32_t VramWord(uint32_t offset) {
   uint32_t word;
@@ -62,22 +62,24 @@ void QuadStates(gfx::GfxDevice* device, gfx::Texture* texture) {
 
 }  // namespace
 
-void TileRenderer::VBlank() {
-  if (uVerticesSinceRender != 0) return;
-  if (g_TileRendererLinks.FrameCount() - uLastRenderFrame < kDisplayFrames) return;
-  if (uLastListEndFrame > uLastRenderFrame) return;
-  if (g_pVram32 == nullptr) return;
+namespace framebuffer_display {
+
+bool FramebufferDue(const Renderer& r, uint32_t vertices, uint32_t frame, uint32_t lastRender,
+                    uint32_t lastListEnd) {
+  const auto Reg = r.ReadRegister;
+  if (vertices != 0) return false;
+  if (frame - lastRender < kDisplayFrames) return false;
+  if (lastListEnd > lastRender) return false;
+  if (g_pVram32 == nullptr) return false;
   const uint32_t start = Reg(pvr::kFbReadStart);
-  if (start >= kVramSize) return;
+  if (start >= kVramSize) return false;
   // A marker only counts when all four bytes are inside.
-  if (start <= kVramSize - 4 && VramWord(start) == pvr::kFramebufferMarker) return;
-  if ((Reg(pvr::kFbReadCtrl) & 1) == 0) return;
-  // Called from the video timing under the guest's SSE word.
-  host::HostSseScope hostRounding;
-  DrawFramebuffer();
+  if (start <= kVramSize - 4 && VramWord(start) == pvr::kFramebufferMarker) return false;
+  return (Reg(pvr::kFbReadCtrl) & 1) != 0;
 }
 
-void TileRenderer::DrawFramebuffer() {
+void DrawFramebuffer(const Renderer& r) {
+  const auto Reg = r.ReadRegister;
   RenderDevice* renderDevice = g_pRenderDevice;
   gfx::GfxDevice* device = renderDevice != nullptr ? renderDevice->pD3DDevice : nullptr;
   const uint32_t start = Reg(pvr::kFbReadStart);
@@ -93,7 +95,7 @@ void TileRenderer::DrawFramebuffer() {
   // 640 for a 640-pixel line at every depth; never past the texture.
   const uint32_t width = std::min(words / b * 4, kScreenWidth);
 
-  gfx::Texture* texture = b == 2 ? pFbTexture565 : pFbTexture8888;
+  gfx::Texture* texture = b == 2 ? r.pFbTexture565 : r.pFbTexture8888;
   if (depth != kDepth888 && texture != nullptr && width > 0) {
     gfx::LockedRect locked{};
     const gfx::Rect rect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(lines)};
@@ -132,7 +134,8 @@ void TileRenderer::DrawFramebuffer() {
   renderDevice->Present();
 }
 
-void TileRenderer::DrawBackground() {
+void DrawBackground(const Renderer& r) {
+  const auto Reg = r.ReadRegister;
   gfx::GfxDevice* device = g_pRenderDevice != nullptr ? g_pRenderDevice->pD3DDevice : nullptr;
   if (device == nullptr || g_pVram32 == nullptr) return;
   const uint32_t tag = Reg(pvr::kBackgroundTag);
@@ -180,7 +183,7 @@ void TileRenderer::DrawBackground() {
     u1 = corner[2].u;
     v1 = corner[2].v;
     // The textured bit is in the word before the record.
-    texture = GetTexture({VramWord(at - 4), VramWord(at), VramWord(at + 4), VramWord(at + 8)});
+    texture = r.GetTexture({VramWord(at - 4), VramWord(at), VramWord(at + 4), VramWord(at + 8)});
   }
   const float z = corner[0].z;
   const uint32_t color = corner[0].color;
@@ -196,3 +199,27 @@ void TileRenderer::DrawBackground() {
   device->SetTextureStageState(0, gfx::kTssColorOp, gfx::kTopModulate);
   device->DrawPrimitiveUP(gfx::Primitive::kTriangleStrip, 2, quad, sizeof(QuadVertex));
 }
+
+}  // namespace framebuffer_display
+
+namespace {
+
+framebuffer_display::Renderer TileView() {
+  return {g_TileRendererLinks.ReadRegister, TileRenderer::GetTexture, TileRenderer::pFbTexture565,
+          TileRenderer::pFbTexture8888};
+}
+
+}  // namespace
+
+void TileRenderer::VBlank() {
+  if (!framebuffer_display::FramebufferDue(TileView(), uVerticesSinceRender, g_TileRendererLinks.FrameCount(),
+                                           uLastRenderFrame, uLastListEndFrame))
+    return;
+  // Called from the video timing under the guest's SSE word.
+  host::HostSseScope hostRounding;
+  DrawFramebuffer();
+}
+
+void TileRenderer::DrawFramebuffer() { framebuffer_display::DrawFramebuffer(TileView()); }
+
+void TileRenderer::DrawBackground() { framebuffer_display::DrawBackground(TileView()); }

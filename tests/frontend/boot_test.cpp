@@ -192,6 +192,7 @@ TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {
       {"-file", "prog.bin", "-bogus", "1"},
       {"-file", "prog.bin", "-frames", "many"},
       {"-file", "prog.bin", "-frames"},
+      {"-file", "prog.bin", "-oldgfx", "2"},
       {"-file", "prog.bin", "-dump", "0x8C0F0000:20"},
       {"-file", "prog.bin", "-dump", "0x8CFFFFF0:32:out.bin"},  // past the end of RAM
       {"-file", "prog.bin", "-dump", "0x00000000:4:out.bin"},   // not RAM
@@ -210,6 +211,9 @@ TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {
             0);
   EXPECT_EQ(ReadFileBytes("a.bin"), program_);
   EXPECT_EQ(ReadFileBytes("b.bin"), program_);
+  // The old renderer runs the same program.
+  ASSERT_EQ(Run({"-file", "prog.bin", "-oldgfx", "1", "-dump", "0x8C010000:56:c.bin"}).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes("c.bin"), program_);
 }
 
 // Programs that stop: a return to the boot ROM (an rts to the initial PR, or

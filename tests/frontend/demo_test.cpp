@@ -63,7 +63,7 @@ class DemoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
-    for (const char* file : {"velorund", "libcd_rom.so", "velorund_input.so", "demo.bin"})
+    for (const char* file : {"velorund", "velorund_oldgfx", "libcd_rom.so", "velorund_input.so", "demo.bin"})
       fs::copy_file(kBin / file, dir_.Path() / file);
     // A settings file: no first-start dialog.
     const unsigned char settings[16] = {1, 0, 0, 0, 'g', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
@@ -119,6 +119,26 @@ TEST_F(DemoWindowTest, RunStartShowsTheDemoAndRightMovesTheSquare) {
   });
   x_.KeyUp("Right");
   EXPECT_TRUE(moved) << "the square did not move right\n" << Log();
+  x_.CloseWindow(window_);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Log();
+}
+
+// The old renderer's program shows the same picture after Run > Start.
+TEST_F(DemoWindowTest, RunStartShowsTheDemoInVelorundOldGfx) {
+  child_ = x_.StartProgram({(dir_.Path() / "velorund_oldgfx").string(), "-file", (dir_.Path() / "demo.bin").string()},
+                           (dir_.Path() / "stderr.txt").string(),
+                           {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"}, {"SDL_AUDIODRIVER", "dummy"}});
+  window_ = x_.WaitForWindow("Velorund Alpha v0.2a Old Gfx", kWait);
+  ASSERT_NE(window_, 0u) << Log();
+  ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
+  x_.Click(window_, 20, 9);
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Pixel(s, 30, 14) != 0; })) << "no Run menu";
+  x_.Click(window_, 30, 34);
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
+    return Near(Pixel(s, kBackground.x, kBackground.y), kBackground.rgb, 2) &&
+           Near(Pixel(s, kLetterBlock.x, kLetterBlock.y), kLetterBlock.rgb, 2) &&
+           Near(Pixel(s, kObjectAtStart.x, kObjectAtStart.y), kObjectAtStart.rgb, 2);
+  })) << "the demo's picture did not show\n" << Log();
   x_.CloseWindow(window_);
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Log();
 }

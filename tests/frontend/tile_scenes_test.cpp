@@ -53,12 +53,13 @@ bool Near(uint32_t a, uint32_t b) {
 class TileScenesTest : public ::testing::Test {
  protected:
   // Runs scene `scene` for `frames` frames and reads its screenshot.
-  Picture Run(int scene, int frames) {
+  // With `oldGfx` the old renderer draws it, as in velorund_oldgfx.
+  Picture Run(int scene, int frames, bool oldGfx = false) {
     const std::string program = (kGuest / ("ta_scene_" + std::to_string(scene) + ".bin")).string();
-    const ProcessResult result =
-        RunProcess({(kBin / "velorund_headless").string(), "-file", program, "-frames", std::to_string(frames),
-                    "-screenshot", "shot.png"},
-                   120.0, {"SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> argv = {(kBin / "velorund_headless").string(), "-file", program, "-frames",
+                                     std::to_string(frames), "-screenshot", "shot.png"};
+    if (oldGfx) argv.insert(argv.end(), {"-oldgfx", "1"});
+    const ProcessResult result = RunProcess(argv, 120.0, {"SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("frames per second: "), std::string::npos) << result.out;
     return ReadPng("shot.png");
@@ -117,6 +118,37 @@ TEST_F(TileScenesTest, TheGuestsOwnFramebufferEightFramesAfterTheLastRender) {
   }
   // Seven frames after the render the display still waits: the render's picture.
   Check(Run(1, 8), {{"still the render", 70, 70, 0xFF0000}});
+}
+
+// The same guest scenes drawn by the old renderer: the same colours where
+// the two renderers draw alike; where they differ, each one's own.
+TEST_F(TileScenesTest, TheOldRendererDrawsTheSameScenes) {
+  const Picture tile = Run(0, 1);
+  const Picture old = Run(0, 1, true);
+  ASSERT_EQ(old.width, 640);
+  ASSERT_EQ(old.height, 480);
+  const struct {
+    const char* what;
+    int x, y;
+  } same[] = {
+      {"background", 600, 200},          {"packed colour", 70, 70},        {"float colour", 190, 70},
+      {"twiddled, red texel", 270, 30},  {"twiddled, blue texel", 270, 75}, {"VQ, code 1", 395, 50},
+      {"palette index 2", 475, 50},      {"translucent over opaque red", 250, 350},
+      {"opaque red alone", 350, 420},    {"sprite", 500, 350},
+  };
+  for (const auto& probe : same)
+    EXPECT_TRUE(Near(old.At(probe.x, probe.y), tile.At(probe.x, probe.y)))
+        << probe.what << std::hex << ": old 0x" << old.At(probe.x, probe.y) << ", tile 0x" << tile.At(probe.x, probe.y);
+  // Punch-through: the tile renderer discards the texel under the
+  // reference and draws the other; the old one draws both as translucent
+  // strips with the polygon's own blend, here ZERO, ZERO: black, no alpha
+  // test.
+  EXPECT_TRUE(Near(tile.At(30, 170), 0x404040)) << std::hex << tile.At(30, 170);
+  EXPECT_TRUE(Near(tile.At(75, 170), 0xFFFFFF)) << std::hex << tile.At(75, 170);
+  EXPECT_TRUE(Near(old.At(30, 170), 0x000000)) << std::hex << old.At(30, 170);
+  EXPECT_TRUE(Near(old.At(75, 170), 0x000000)) << std::hex << old.At(75, 170);
+  // The guest's own framebuffer, shown by the shared display.
+  Check(Run(1, 16, true), {{"top half", 320, 100, 0xFF0000}, {"bottom half", 320, 380, 0x00FF00}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr double kWait = 30.0;  // seconds; a sanitizer build under load is slow
 constexpr const char* kTitle = "Velorund Alpha v0.2a";
+constexpr const char* kOldGfxTitle = "Velorund Alpha v0.2a Old Gfx";
 
 // Places in the window (client coordinates) as the GUI lays them out.
 struct Point {
@@ -56,6 +58,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
     const fs::path bin = fs::path(VELORUND_BINARY_DIR) / "bin";
     fs::copy_file(bin / "velorund", dir_.Path() / "velorund");
+    fs::copy_file(bin / "velorund_oldgfx", dir_.Path() / "velorund_oldgfx");
     fs::copy_file(bin / "libcd_rom.so", dir_.Path() / "libcd_rom.so");
     fs::copy_file(bin / "velorund_manual.html", dir_.Path() / "velorund_manual.html");
     fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "test_plugins" / "good" / "velorund_input.so",
@@ -75,14 +78,15 @@ class WindowTest : public ::testing::Test {
     if (child_ > 0) WaitForExit(&child_, 0);
   }
 
-  void Start(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {(dir_.Path() / "velorund").string()};
+  void Start(const std::vector<std::string>& arguments, const char* program = "velorund",
+             const char* title = kTitle) {
+    std::vector<std::string> argv = {(dir_.Path() / program).string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const char* path = std::getenv("PATH");
     child_ = x_.StartProgram(argv, Log(),
                              {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"},
                               {"PATH", (dir_.Path() / "tools").string() + ":" + (path ? path : "")}});
-    window_ = x_.WaitForWindow(kTitle, kWait);
+    window_ = x_.WaitForWindow(title, kWait);
     ASSERT_NE(window_, 0u) << Text(Log());
     ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
   }
@@ -131,15 +135,20 @@ class WindowTest : public ::testing::Test {
         << "the menu stayed open";
   }
 
-  // Options > a submenu > an item of it.
-  void ChooseInSubmenu(int parentIndex, int index) {
+  // Options > a submenu, open; the item waited for.
+  void OpenSubmenu(int parentIndex, int index) {
     OpenMenu(kOptionsMenu);
     const Point parent = Item(kOptionsMenu, parentIndex);
     x_.MoveMouse(window_, parent.x, parent.y);
     const Point item = SubItem(parentIndex, index);
     ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return MenuOpen(s, item); }))
         << "the submenu did not open";
-    Choose(item);
+  }
+
+  // Options > a submenu > an item of it.
+  void ChooseInSubmenu(int parentIndex, int index) {
+    OpenSubmenu(parentIndex, index);
+    Choose(SubItem(parentIndex, index));
   }
 
   XSession x_;
@@ -217,6 +226,44 @@ TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
   EXPECT_NE(Text(Log()).find("ERROR: can't open missing.bin\n"), std::string::npos) << Text(Log());
   const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
+}
+
+// velorund_oldgfx is found by its own title, and greys both ZWrite items of
+// Options > Configure Video, which velorund draws as bright as Wireframe.
+TEST_F(WindowTest, TheOldGfxProgramGreysBothZWriteItems) {
+  constexpr int kConfigureVideo = 1;
+  struct Program {
+    const char* name;
+    const char* title;
+    bool greyed;
+  };
+  for (const Program& program : {Program{"velorund", kTitle, false}, Program{"velorund_oldgfx", kOldGfxTitle, true}}) {
+    SCOPED_TRACE(program.name);
+    Start({}, program.name, program.title);
+    OpenSubmenu(kConfigureVideo, 2);
+    const Screenshot shot = Shot();
+    // The brightest text pixel of a submenu item's row.
+    const auto text = [&](int index) {
+      const Point item = SubItem(kConfigureVideo, index);
+      uint32_t brightest = 0;
+      for (int y = item.y - 6; y <= item.y + 6; ++y)
+        for (int x = item.x - 5; x <= item.x + 140; ++x) brightest = std::max(brightest, Brightness(shot, {x, y}));
+      return brightest;
+    };
+    const uint32_t wireframe = text(2);
+    ASSERT_GT(wireframe, 400u) << "no item text";
+    for (int zwrite : {0, 1}) {
+      SCOPED_TRACE(zwrite);
+      if (program.greyed) {
+        EXPECT_LT(text(zwrite) * 4, wireframe * 3) << "drawn as bright as an enabled item";
+      } else {
+        EXPECT_GT(text(zwrite) * 10, wireframe * 9);
+      }
+    }
+    x_.PressKey("Escape");
+    kill(child_, SIGTERM);
+    EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+  }
 }
 
 // Escape closes an open menu; SIGTERM and SIGINT close the window as its

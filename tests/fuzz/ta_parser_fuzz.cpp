@@ -1,8 +1,9 @@
-// libFuzzer target: the tile renderer's parser, linked alone with fake
-// machine links, fed blocks and list-control calls interleaved. Each block
-// sits in a heap buffer of exactly 32 bytes. Invariants: no crash, no list
-// outside the five sets, counters raised by at most one per block and only
-// for an accepted parameter, no NaN depth key.
+// libFuzzer target: both renderers' parsers, linked alone with fake
+// machine links, fed the same blocks and list-control calls interleaved.
+// Each block sits in a heap buffer of exactly 32 bytes. Invariants: no
+// crash, no list outside the five sets, counters raised by at most one per
+// block and only for an accepted parameter, no NaN depth key; the old
+// renderer's write position, strips and records inside their arrays.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "fuzz/ta_stream.h"
+#include "graphics/old_renderer/old_renderer.h"
 #include "graphics/tile_renderer/tile_renderer.h"
 
 namespace {
@@ -73,6 +75,40 @@ size_t StoredVertices() {
   return count;
 }
 
+using O = OldGfxRenderer;
+
+// The old render's steps that need no device.
+void OldRender() {
+  if (g_uFramebuffer < kDisplayedFramebufferEnd) {
+    O::bListSetOpen = false;
+    O::uRenderFlags = 0;
+  }
+  O::uTaVertexCount = 0;
+  RaiseInterrupt(kRenderDone);
+}
+
+void NoHostCall() {}
+
+bool InArray(const O::StripArray& strips, const ScreenVertex* v) {
+  return v >= strips.pVertices && v <= strips.pVertices + O::kMaxVertices;
+}
+
+void CheckStrips(const O::StripArray& strips) {
+  Check(InArray(strips, strips.pWrite));
+  Check(strips.uCount <= O::kMaxStrips);
+  for (uint32_t k = 0; k < strips.uCount; ++k) {
+    Check(strips.pStrips[k].uFirstVertex <= strips.pStrips[k].uEndVertex);
+    Check(strips.pStrips[k].uEndVertex <= strips.VertexCount());
+  }
+}
+
+void CheckOldRenderer() {
+  Check(InArray(O::opaqueStrips, O::pWriteVertex) || InArray(O::transStrips, O::pWriteVertex));
+  Check(O::iListType >= -1 && O::iListType <= 7);
+  CheckStrips(O::opaqueStrips);
+  CheckStrips(O::transStrips);
+}
+
 uint32_t Word(const uint8_t* bytes) {
   uint32_t value;
   std::memcpy(&value, bytes, sizeof value);
@@ -91,6 +127,11 @@ void Reset() {
   R::fZScale = 2.0f;
   R::fZSecondLowest = R::fZLowest = -0.5f;
   R::fZSecondHighest = R::fZHighest = 1.5f;
+  O::SoftReset();
+  O::InitParser();
+  O::uRenderFlags = 0;
+  O::uTaVertexCount = 0;
+  O::uTaPolygonCount = 0;
   g_uAllocCtrl = 0;
   g_uFramebuffer = 0;
   g_uFrame = 0;
@@ -100,26 +141,46 @@ void Reset() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_TileRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, Render, NoWrite, NoDevice};
+  g_OldGfxRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, OldRender, NoHostCall, NoHostCall};
   Reset();
+  // The parsers share the new-list flag: each sees its own, as it would
+  // alone in its program.
+  bool tileNewList = g_bTaNewList, oldNewList = g_bTaNewList;
+  auto Tile = [&](auto call) {
+    g_bTaNewList = tileNewList;
+    call();
+    tileNewList = g_bTaNewList;
+  };
+  auto Old = [&](auto call) {
+    g_bTaNewList = oldNewList;
+    call();
+    oldNewList = g_bTaNewList;
+  };
   size_t at = 0;
   while (at < size) {
     const uint8_t op = data[at++] % ta_fuzz::kOps;
     const uint32_t vertices = R::uTaVertexCount;
     const uint32_t polygons = R::uTaPolygonCount;
+    const uint32_t oldVertices = O::uTaVertexCount;
+    const uint32_t oldPolygons = O::uTaPolygonCount;
     const size_t stored = StoredVertices();
     bool block = false;
     switch (op) {
       case ta_fuzz::kOpListInit:
-        R::ListInit();
+        Tile(R::ListInit);
+        Old(O::ListInit);
         break;
       case ta_fuzz::kOpListCont:
-        R::ListCont();
+        Tile(R::ListCont);
+        Old(O::ListCont);
         break;
       case ta_fuzz::kOpSoftReset:
-        R::SoftReset();
+        Tile(R::SoftReset);
+        Old(O::SoftReset);
         break;
       case ta_fuzz::kOpStartRender:
-        R::StartRender();
+        Tile(R::StartRender);
+        Old(O::StartRender);
         break;
       case ta_fuzz::kOpAllocCtrl:
       case ta_fuzz::kOpFramebuffer:
@@ -132,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto buffer = std::make_unique<uint8_t[]>(kTaBlockBytes);
         std::memcpy(buffer.get(), data + at, kTaBlockBytes);
         at += kTaBlockBytes;
-        R::WriteTaFifo(buffer.get(), kTaBlockBytes);
+        Tile([&] { R::WriteTaFifo(buffer.get(), kTaBlockBytes); });
+        Old([&] { O::WriteTaFifo(buffer.get(), kTaBlockBytes); });
         block = true;
         break;
       }
@@ -149,6 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (R::uTaVertexCount > vertices)
         Check(storedAfter > stored || R::pfnDecodeVertex == TileRenderer::SkipModifierVolume);
     }
+    CheckOldRenderer();
+    if (O::uTaVertexCount >= oldVertices && O::uTaPolygonCount >= oldPolygons)
+      Check((O::uTaVertexCount - oldVertices) + (O::uTaPolygonCount - oldPolygons) <= (block ? 1u : 0u));
   }
   return 0;
 }

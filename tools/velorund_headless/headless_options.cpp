@@ -69,6 +69,12 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* op
         *error = "-frames needs a number of frames, not \"" + value + "\"";
         return false;
       }
+    } else if (name == "oldgfx") {
+      if (value != "0" && value != "1") {
+        *error = "-oldgfx needs 0 or 1, not \"" + value + "\"";
+        return false;
+      }
+      options->bOldGfx = value == "1";
     } else if (name == "min-seconds") {
       if (!ParseNumber(value, &options->uMinSeconds)) {
         *error = "-min-seconds needs a number of seconds, not \"" + value + "\"";

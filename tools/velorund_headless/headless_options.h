@@ -1,6 +1,7 @@
 // The runner's command line: the program's boot options ("-file", "-ip_bin",
-// "-drive") and its own "-frames N", "-min-seconds S" and
-// "-dump ADDRESS:LENGTH:FILE", each as -name:value or -name value.
+// "-drive") and its own "-frames N", "-min-seconds S",
+// "-dump ADDRESS:LENGTH:FILE" and "-oldgfx 1" (draw with the old renderer),
+// each as -name:value or -name value.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct HeadlessOptions {
   uint32_t uMinSeconds = 0;  // wall time to run at least, for the sound to play
   std::string screenshot;    // where the last presented picture goes, as PNG
   std::vector<DumpRequest> dumps;
+  bool bOldGfx = false;
 };
 
 // False with `error` set when an option is unknown or its value is missing

@@ -3,7 +3,7 @@
 // -min-seconds, for at least that much wall time, as the sound plays in real
 // time), then writes ranges of guest RAM to files.
 //
-//   velorund_headless -file program.bin [-ip_bin 1] [-frames N]
+//   velorund_headless -file program.bin [-ip_bin 1] [-frames N] [-oldgfx 1]
 //                     [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]
 //                     [-screenshot FILE]
 //
@@ -31,6 +31,7 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
+#include "graphics/old_renderer/old_renderer_binding.h"
 #include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "host/dynamic_library.h"
 #include "host/fault_handler.h"
@@ -52,7 +53,7 @@ constexpr int kFatalExitCode = -1;
 
 constexpr const char* kUsageText =
     "usage: velorund_headless -file PATH [-ip_bin 1] [-drive LETTER] [-frames N]\n"
-    "                         [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]\n"
+    "                         [-min-seconds S] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]\n"
     "                         [-screenshot FILE]\n"
     "  -file PATH    boot a raw program binary or an ISO9660 image (.iso)\n"
     "  -ip_bin 1     also load IP.BIN from the working directory\n"
@@ -60,6 +61,7 @@ constexpr const char* kUsageText =
     "  -frames N     emulated frames to run (default %u)\n"
     "  -screenshot F  write the last presented picture to F as PNG\n"
     "  -min-seconds S  run for at least S seconds of wall time, so the sound plays\n"
+    "  -oldgfx 1     draw with the old renderer, as velorund_oldgfx does\n"
     "  -dump A:L:F   write L bytes of guest RAM from address A to file F\n"
     "                after the run; numbers decimal or 0x hexadecimal\n";
 
@@ -171,7 +173,11 @@ int main(int argc, char** argv) {
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
-  BindTileRenderer();
+  if (options.bOldGfx) {
+    BindOldGfxRenderer();
+  } else {
+    BindTileRenderer();
+  }
   if (!BindInput()) return kFatalExitCode;
 
   StartEmulation();
