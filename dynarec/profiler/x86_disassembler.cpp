@@ -70,9 +70,9 @@ bool X86Disassembler::ReadValue(uint64_t& value, unsigned bytes) {
 
 uint32_t X86Disassembler::OperandBytes() const { return uOperandSize / 8; }
 
-bool X86Disassembler::DecodeModRm() {
+bool X86Disassembler::DecodeModRm(bool registerOnly) {
   if (!ReadByte(bModRm)) return false;
-  uMod = bModRm >> 6;
+  uMod = registerOnly ? 3 : bModRm >> 6;
   uReg = (bModRm >> 3) & 7;
   uRm = bModRm & 7;
   if (uMod == 3) return true;
@@ -417,7 +417,9 @@ uint32_t X86Disassembler::Disassemble(uint32_t operandSize, uint32_t addressSize
   const X86OpcodeEntry* entry = &main[index];
   if (bLongMode && index < 256 && IsInvalidInLongMode(static_cast<uint8_t>(index))) entry = &kInvalid;
   if (bLongMode && index == 0x63) entry = &kMovsxd;
-  if (entry != &kInvalid && X86ModRmTable()[index] && !DecodeModRm()) return 0;
+  // Moves to and from control, debug and test registers ignore mod.
+  const bool registerOnly = index >= 0x120 && index <= 0x127;
+  if (entry != &kInvalid && X86ModRmTable()[index] && !DecodeModRm(registerOnly)) return 0;
 
   for (int depth = 0; entry->uAttribute != kX86Plain; ++depth) {
     switch (entry->uAttribute) {

@@ -81,7 +81,7 @@ class X86Disassembler {
  private:
   bool ReadByte(uint8_t& value);
   bool ReadValue(uint64_t& value, unsigned bytes);
-  bool DecodeModRm();
+  bool DecodeModRm(bool registerOnly);
   void PrintOperand(uint32_t printer, uint32_t argument);
   void PrintMemory(uint32_t sizeBytes);
   void PrintRegister(uint32_t sizeBytes, uint32_t number);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debugger/sh4_disassembler.h"
+#include "dynarec/analyzer/region_info.h"
 #include "dynarec/profiler/profile_dump.h"
 #include "dynarec/profiler/x86_disassembler.h"
 #include "recompiler_fixture.h"
@@ -127,6 +128,36 @@ TEST_F(ProfileDumpTest, SummarySortsByTime) {
   }
   EXPECT_NE(last, 0u) << summary.substr(0, 300);
   EXPECT_NE(summary.find("cpu:"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfileDumpTest, RegionDumpMarksBasicBlockStarts) {
+  ASSERT_TRUE(LoadProgram("dyn_control"));
+  RegionInfo* region = dynarec().analyzer.FindRegion(kCode);
+  dynarec().analyzer.Analyze(region);
+  Sh4Disassembler sh4;
+  sh4.InitUnshared(&cpu());
+  DumpRegion(region, &sh4);
+  std::ifstream in(kRegionDumpFile);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  size_t starts = 0, instructions = 0, markers = 0;
+  for (uint32_t address = region->uStart; address <= region->uEnd; address += 2) {
+    if (!region->IsPresent(address)) continue;
+    ++instructions;
+    if (region->IsBlockStart(address)) ++starts;
+  }
+  for (const std::string& line : lines) markers += line == "Begin Block:";
+  EXPECT_EQ(markers, starts);
+  EXPECT_EQ(lines.size(), instructions + starts);
+  char text[64], expected[96];
+  sh4.Disassemble(ReadGuestWord(region->uStart), text, sizeof text, region->uStart);
+  std::snprintf(expected, sizeof expected, "%8X %s", region->uStart, text);
+  EXPECT_EQ(lines[lines[0] == "Begin Block:" ? 1 : 0], expected);
 }
 
 }  // namespace
