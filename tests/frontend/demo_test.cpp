@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kBin = fs::path(VELORUND_BINARY_DIR) / "bin";
-constexpr double kWait = 30.0;
+constexpr double kWait = 60.0;  // seconds: a sanitizer build on a loaded machine is slow
 constexpr const char* kTitle = "Velorund Alpha v0.2a";
 
 // Places in the demo's 640 x 480 picture.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kWait = 30.0;
+constexpr double kWait = 60.0;  // seconds: a sanitizer build on a loaded machine is slow
 constexpr const char* kTitle = "Velorund Alpha v0.2a";
 
 class RenderWindowTest : public ::testing::Test {

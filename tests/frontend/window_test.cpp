@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kWait = 30.0;  // seconds; a sanitizer build under load is slow
+constexpr double kWait = 60.0;  // seconds: a sanitizer build on a loaded machine is slow
 constexpr const char* kTitle = "Velorund Alpha v0.2a";
 constexpr const char* kOldGfxTitle = "Velorund Alpha v0.2a Old Gfx";
 
