@@ -56,7 +56,7 @@ function(velorund_sh4_guest name)
   add_custom_command(
     OUTPUT ${dir}/${name}.bin ${dir}/${name}.elf
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${SH4_AS} -little --isa=sh4 -I ${source_dir} -o ${dir}/${name}.o ${ARG_SOURCE}
+    COMMAND ${SH4_AS} -little --isa=sh4 -I ${source_dir} -I ${dir} -o ${dir}/${name}.o ${ARG_SOURCE}
     COMMAND ${SH4_LD} -EL ${layout} --no-warn-rwx-segments -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
     COMMAND ${SH4_OBJCOPY} -O binary ${dir}/${name}.elf ${dir}/${name}.bin
     DEPENDS ${ARG_SOURCE} ${ARG_DEPENDS}
@@ -74,4 +74,44 @@ function(velorund_shared_code)
     set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}"
       POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   endforeach()
+endfunction()
+
+# ARM7 guest programs (ARM and Thumb) for the tests.
+find_program(ARM_AS arm-linux-gnueabi-as)
+find_program(ARM_LD arm-linux-gnueabi-ld)
+find_program(ARM_OBJCOPY arm-linux-gnueabi-objcopy)
+find_program(ARM_OBJDUMP arm-linux-gnueabi-objdump)
+
+# velorund_arm_guest(name SOURCE file.S [ORIGIN address] [THUMB] [QEMU]
+# [DEPENDS files]) assembles one ARM7TDMI source into
+# ${CMAKE_BINARY_DIR}/guest/name.elf and a raw name.bin linked at ORIGIN
+# (default 0). THUMB assembles in Thumb state from the start; `.arm` and
+# `.thumb` switch inside a source. QEMU links a page-aligned executable that
+# qemu-arm can load (its .bin then has a gap between the code and data
+# pages). `.include` finds files beside the source; list them in DEPENDS.
+function(velorund_arm_guest name)
+  cmake_parse_arguments(ARG "THUMB;QEMU" "SOURCE;ORIGIN" "DEPENDS" ${ARGN})
+  if(NOT ARG_ORIGIN)
+    set(ARG_ORIGIN 0)
+  endif()
+  if(ARG_QEMU)
+    set(layout "")
+  else()
+    set(layout -N)
+  endif()
+  set(state "")
+  if(ARG_THUMB)
+    set(state -mthumb)
+  endif()
+  get_filename_component(source_dir ${ARG_SOURCE} DIRECTORY)
+  set(dir ${CMAKE_BINARY_DIR}/guest)
+  add_custom_command(
+    OUTPUT ${dir}/${name}.bin ${dir}/${name}.elf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${ARM_AS} -mcpu=arm7tdmi ${state} -I ${source_dir} -o ${dir}/${name}.o ${ARG_SOURCE}
+    COMMAND ${ARM_LD} ${layout} --no-warn-rwx-segments --build-id=none -Ttext=${ARG_ORIGIN} -e _start -o ${dir}/${name}.elf ${dir}/${name}.o
+    COMMAND ${ARM_OBJCOPY} -O binary ${dir}/${name}.elf ${dir}/${name}.bin
+    DEPENDS ${ARG_SOURCE} ${ARG_DEPENDS}
+    COMMENT "Assembling ARM guest ${name}")
+  add_custom_target(guest_${name} ALL DEPENDS ${dir}/${name}.bin)
 endfunction()

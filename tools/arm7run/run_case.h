@@ -1,0 +1,75 @@
+// One arm7run case: the registers of every mode, the memory the processor
+// sees and the number of instructions to step; and what came out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Arm7Cpu;
+
+namespace arm7run {
+
+// "R" holds User and System mode's R0-R15 (R[15]: the next instruction's
+// address); the other modes' own registers are in their arrays. "SPSR" is
+// FIQ, Supervisor, Abort, IRQ, Undefined.
+struct RegisterState {
+  std::array<uint32_t, 16> R{};
+  std::array<uint32_t, 7> R_fiq{};  // R8-R14
+  std::array<uint32_t, 2> R_svc{};  // R13, R14
+  std::array<uint32_t, 2> R_abt{};
+  std::array<uint32_t, 2> R_irq{};
+  std::array<uint32_t, 2> R_und{};
+  std::array<uint32_t, 5> SPSR{};
+  uint32_t CPSR = 0x1F;
+};
+
+struct MemoryBlock {
+  uint32_t address = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// The memory behind the processor: a sparse byte map (unlisted bytes read
+// 0), or the machine's own map over a 2 MB sound RAM.
+enum class MapKind { kSparse, kSound };
+
+struct RunCase {
+  std::string name;
+  RegisterState initial;
+  std::vector<MemoryBlock> memory;  // later blocks win where they overlap
+  uint32_t steps = 0;
+  MapKind map = MapKind::kSparse;
+};
+
+struct WriteRecord {
+  uint32_t address;
+  uint32_t size;  // 1, 2 or 4
+  uint32_t value;
+};
+
+struct RunResult {
+  RegisterState final;
+  std::vector<WriteRecord> writes;
+  uint64_t cycles = 0;
+};
+
+// The CPU modes a case may start in.
+bool IsValidMode(uint32_t mode);
+
+// Owns the processor; one runner serves any number of cases, one at a time.
+class Runner {
+ public:
+  Runner();
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  RunResult Run(const RunCase& run);
+
+ private:
+  std::unique_ptr<Arm7Cpu> cpu_;
+};
+
+}  // namespace arm7run
