@@ -19,7 +19,5 @@ endforeach()
 # The program tests also run it with the real plug-in in build/bin.
 add_dependencies(velorund_frontend_tests velorund_input)
 
-find_package(X11 REQUIRED)
-target_link_libraries(velorund_frontend_tests PRIVATE X11::X11)
 add_dependencies(velorund_frontend_tests velorund velorund_headless velorund_input
   guest_boot_signature guest_boot_ip_bin guest_gdrom_read_program guest_maple_program)

@@ -24,6 +24,7 @@ struct DialogWindow {
   // Current when the dialog opened, current again when it closes.
   SDL_Window* pPreviousWindow;
   SDL_GLContext previousContext;
+  ImGuiContext* pPreviousGui;
   // Current when a frame began, current again when it ends.
   SDL_Window* pFrameWindow;
   SDL_GLContext frameContext;
@@ -145,6 +146,7 @@ DialogWindow* OpenDialogWindow(const char* title, int width, int height, void* o
   dialog->pPreviousWindow = SDL_GL_GetCurrentWindow();
   dialog->previousContext = SDL_GL_GetCurrentContext();
   ImGuiContext* previousGui = ImGui::GetCurrentContext();
+  dialog->pPreviousGui = previousGui;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (options.bPlaced) {
     x = options.x;
@@ -213,7 +215,7 @@ void CloseDialogWindow(DialogWindow* dialog) {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(dialog->pGui);
-  if (currentGui != dialog->pGui) ImGui::SetCurrentContext(currentGui);
+  ImGui::SetCurrentContext(currentGui != dialog->pGui ? currentGui : dialog->pPreviousGui);
   SDL_GL_DeleteContext(dialog->context);  // its textures with it
   SDL_DestroyWindow(dialog->pWindow);
   RestorePreviousContext(dialog);

@@ -21,7 +21,7 @@ struct TextWindow {
 struct TextBox {
   DialogWindow* pDialog;
   bool bAccepted;
-  int iFramesShown;
+  bool bEditing;  // the edit line has the keys
   char text[1024];
 };
 
@@ -192,6 +192,30 @@ bool DispatchTextWindowEvent(const void* sdlEvent) {
 
 bool IsControlHeld() { return (SDL_GetModState() & KMOD_CTRL) != 0; }
 
+namespace {
+
+// One frame of the box; whether Esc was pressed in it.
+bool DrawTextBox(TextBox* box) {
+  BeginDialogFrame(box->pDialog);
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::Begin("##box", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground);
+  if (!box->bAccepted && !box->bEditing) ImGui::SetKeyboardFocusHere();
+  ImGui::SetNextItemWidth(-1.0f);
+  const ImGuiInputTextFlags flags =
+      ImGuiInputTextFlags_EnterReturnsTrue | (box->bAccepted ? ImGuiInputTextFlags_ReadOnly : 0);
+  if (ImGui::InputText("##line", box->text, sizeof box->text, flags)) box->bAccepted = true;
+  box->bEditing = ImGui::IsItemActive();
+  ImGui::End();
+  EndDialogFrame(box->pDialog);
+  return escape;
+}
+
+}  // namespace
+
 TextBox* OpenTextBox(const char* title, int x, int y, int width, int height, TextWindow* owner) {
   if (MainSdlWindow() == nullptr) return nullptr;
   DialogOptions options;
@@ -202,7 +226,11 @@ TextBox* OpenTextBox(const char* title, int x, int y, int width, int height, Tex
   void* ownerWindow = owner != nullptr ? DialogNativeWindow(owner->pDialog) : nullptr;
   DialogWindow* dialog = OpenDialogWindow(title, width, height, ownerWindow, options);
   if (dialog == nullptr) return nullptr;
-  return new TextBox{dialog, false, 0, {}};
+  auto* box = new TextBox{dialog, false, false, {}};
+  // The edit line takes the keys from the first one typed: it is made
+  // active before any event is read.
+  for (int frame = 0; frame < 2 && !box->bEditing; ++frame) DrawTextBox(box);
+  return box;
 }
 
 void CloseTextBox(TextBox* box) {
@@ -217,22 +245,7 @@ TextBoxState PumpTextBox(TextBox* box, int milliseconds) {
     case DialogRequest::kClose: return TextBoxState::kClosed;
     case DialogRequest::kNone: break;
   }
-  BeginDialogFrame(box->pDialog);
-  const ImGuiIO& io = ImGui::GetIO();
-  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(io.DisplaySize);
-  ImGui::Begin("##box", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground);
-  // The edit line takes the keys from the first frame on.
-  if (box->iFramesShown < 2 && !box->bAccepted) ImGui::SetKeyboardFocusHere();
-  ImGui::SetNextItemWidth(-1.0f);
-  const ImGuiInputTextFlags flags =
-      ImGuiInputTextFlags_EnterReturnsTrue | (box->bAccepted ? ImGuiInputTextFlags_ReadOnly : 0);
-  if (ImGui::InputText("##line", box->text, sizeof box->text, flags)) box->bAccepted = true;
-  ImGui::End();
-  EndDialogFrame(box->pDialog);
-  ++box->iFramesShown;
+  const bool escape = DrawTextBox(box);
   if (box->bAccepted) return TextBoxState::kAccepted;
   return escape ? TextBoxState::kCancelled : TextBoxState::kEditing;
 }
