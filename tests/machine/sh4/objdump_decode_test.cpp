@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "machine/sh4/sh4.h"
+#include "support/objdump.h"
 
 namespace {
 
@@ -50,52 +46,17 @@ bool IsKnownExtra(uint32_t opcode) {
 
 TEST(ObjdumpDecode, FormsMatchBinutils) {
   const std::string objdump = SH4_OBJDUMP;
-  ASSERT_FALSE(objdump.empty() || objdump.find("NOTFOUND") != std::string::npos)
+  ASSERT_TRUE(HasTool(objdump))
       << "sh4-linux-gnu-objdump is needed (make setup installs it)";
 
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                     ("velorund_objdump_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path bin = dir / "all_opcodes.bin";
-  {
-    std::ofstream out(bin, std::ios::binary);
-    for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
-      const char bytes[2] = {static_cast<char>(opcode & 0xFF), static_cast<char>(opcode >> 8)};
-      out.write(bytes, 2);
-    }
-  }
-  const std::string command = objdump + " -EL -D -b binary -m sh4 '" + bin.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::map<uint32_t, std::string> mnemonics;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    // "    1234:\t34 12       \tmnemonic\toperands"
-    unsigned address;
-    if (std::sscanf(line, " %x:", &address) != 1) continue;
-    std::istringstream fields(line);
-    std::string part, text;
-    int tabs = 0;
-    for (const char* p = line; *p; ++p) {
-      if (*p == '\t') {
-        ++tabs;
-        continue;
-      }
-      if (tabs == 2) {
-        if (std::isspace(static_cast<unsigned char>(*p))) break;
-        text += *p;
-      }
-    }
-    mnemonics[address / 2] = text;
-  }
-  ASSERT_EQ(pclose(pipe), 0);
-  ASSERT_EQ(mnemonics.size(), 65536u);
+  const std::vector<ObjdumpLine> lines = ObjdumpEverySh4Opcode(objdump);
+  ASSERT_EQ(lines.size(), 65536u);
 
   auto cpu = std::make_unique<Sh4Cpu>();
   cpu->Init();
   uint32_t extras = 0;
   for (uint32_t opcode = 0; opcode < 65536; ++opcode) {
-    const std::string& theirs = mnemonics[opcode];
+    const std::string& theirs = lines[opcode].mnemonic;
     const bool theyDecode = theirs != ".word";
     const InstructionForm* form = cpu->GetInstructionForm(opcode);
     if (form == nullptr) {
@@ -111,7 +72,6 @@ TEST(ObjdumpDecode, FormsMatchBinutils) {
     EXPECT_EQ(ours, theirs) << std::hex << opcode << " form " << std::dec << form->uSlot;
   }
   EXPECT_EQ(extras, 32u);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
