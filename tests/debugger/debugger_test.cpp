@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,11 +129,14 @@ std::vector<uint32_t> QemuProgramCounters() {
   EXPECT_FALSE(run.timedOut);
   std::ifstream in(log);
   std::vector<uint32_t> pcs;
-  const std::regex trace(R"(^Trace .*\[[0-9a-f]+/([0-9a-f]+)/)");
+  // "Trace 0: 0x... [flags/pc/...]"
   for (std::string line; std::getline(in, line);) {
-    std::smatch match;
-    if (std::regex_search(line, match, trace))
-      pcs.push_back(static_cast<uint32_t>(std::stoul(match[1], nullptr, 16)) + kMirrorDistance);
+    const size_t open = line.find('[');
+    const size_t slash = line.find('/', open);
+    unsigned pc = 0;
+    if (line.rfind("Trace ", 0) == 0 && slash != std::string::npos &&
+        std::sscanf(line.c_str() + slash + 1, "%x", &pc) == 1)
+      pcs.push_back(pc + kMirrorDistance);
   }
   return pcs;
 }

@@ -106,6 +106,7 @@ TEST_F(DriverTest, APersonStepsTheCpuSetsARegisterAndClosesTheMainWindowWithTheB
   EXPECT_EQ(width, kRegistersWidth);
   EXPECT_EQ(height, kRegistersHeight);
 
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
   // The PC's row is green, in the middle of the listing.
   int centre = -1;
   ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return (centre = GreenRowTop(s)) >= 0; })) << Errors();
@@ -124,17 +125,19 @@ TEST_F(DriverTest, APersonStepsTheCpuSetsARegisterAndClosesTheMainWindowWithTheB
   // Enter opens the box; the command sets R5, whose value turns red.
   EXPECT_FALSE(RegisterRowRed(Shot(), 5, lineHeight));
   x_.PressKey("Return");
-  ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
+  ASSERT_TRUE(x_.WaitForFocus(x_.WaitForWindow("edit text", kWait), kWait)) << Errors();
   for (const char* key : {"r", "space", "5", "space", "f", "f", "Return"}) x_.PressKey(key);
   EXPECT_TRUE(WaitForScreen([&](const Screenshot& s) { return RegisterRowRed(s, 5, lineHeight); })) << Errors();
 
   // Esc ends the box without text, and the driver goes on.
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
   x_.PressKey("Return");
-  ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
+  ASSERT_TRUE(x_.WaitForFocus(x_.WaitForWindow("edit text", kWait), kWait)) << Errors();
   x_.PressKey("Escape");
   EXPECT_TRUE(WaitGone("edit text")) << Errors();
 
   // The main window closed while the box waits ends the box and the driver.
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
   x_.PressKey("Return");
   ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
   x_.CloseWindow(main);

@@ -130,6 +130,18 @@ unsigned long XSession::WaitForWindow(const char* title, double seconds) {
   return 0;
 }
 
+bool XSession::WaitForFocus(unsigned long window, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus == window) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 bool XSession::WindowSize(unsigned long window, int* width, int* height) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display_, window, &attributes)) return false;
