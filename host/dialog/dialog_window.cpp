@@ -30,6 +30,7 @@ struct DialogWindow {
   SDL_GLContext frameContext;
   ImGuiContext* pFrameGui;
   std::vector<SDL_Event> keptEvents;  // for the program, queued again at the close
+  std::vector<SDL_Keycode> pressedKeys;  // in its window, during the last pump
 };
 
 namespace {
@@ -108,6 +109,7 @@ DialogRequest TakeEvent(DialogWindow* dialog, const SDL_Event& event) {
   const uint32_t window = WindowOf(event);
   if (window != 0 && window == SDL_GetWindowID(dialog->pWindow)) {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_KEYDOWN) dialog->pressedKeys.push_back(event.key.keysym.sym);
     const bool closed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE;
     return closed ? DialogRequest::kClose : DialogRequest::kNone;
   }
@@ -230,10 +232,18 @@ void CloseDialogWindow(DialogWindow* dialog) {
 
 void* DialogNativeWindow(DialogWindow* dialog) { return dialog->pWindow; }
 
+bool DialogKeyPressed(const DialogWindow* dialog, int32_t key) {
+  for (SDL_Keycode pressed : dialog->pressedKeys) {
+    if (pressed == key) return true;
+  }
+  return false;
+}
+
 DialogRequest PumpDialogEvents(DialogWindow* dialog, int milliseconds) {
   ImGuiContext* previousGui = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(dialog->pGui);
   DialogRequest request = DialogRequest::kNone;
+  dialog->pressedKeys.clear();
   SDL_Event event;
   bool have = SDL_WaitEventTimeout(&event, milliseconds) != 0;
   while (have) {

@@ -53,6 +53,11 @@ enum class DialogRequest {
 // as a modal dialog's owner takes none.
 DialogRequest PumpDialogEvents(DialogWindow* dialog, int milliseconds);
 
+// Whether the last PumpDialogEvents took a press of this SDL key code in the
+// dialog's window. A press and its release taken together leave no key
+// state in the GUI.
+bool DialogKeyPressed(const DialogWindow* dialog, int32_t key);
+
 // A GUI frame: ImGui calls go between the two; the end shows it and makes
 // the OpenGL and GUI contexts that were current before the frame current again.
 void BeginDialogFrame(DialogWindow* dialog);

@@ -194,11 +194,10 @@ bool IsControlHeld() { return (SDL_GetModState() & KMOD_CTRL) != 0; }
 
 namespace {
 
-// One frame of the box; whether Esc was pressed in it.
-bool DrawTextBox(TextBox* box) {
+// One frame of the box.
+void DrawTextBox(TextBox* box) {
   BeginDialogFrame(box->pDialog);
   const ImGuiIO& io = ImGui::GetIO();
-  const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape));
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::Begin("##box", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -211,7 +210,6 @@ bool DrawTextBox(TextBox* box) {
   box->bEditing = ImGui::IsItemActive();
   ImGui::End();
   EndDialogFrame(box->pDialog);
-  return escape;
 }
 
 }  // namespace
@@ -245,9 +243,14 @@ TextBoxState PumpTextBox(TextBox* box, int milliseconds) {
     case DialogRequest::kClose: return TextBoxState::kClosed;
     case DialogRequest::kNone: break;
   }
-  const bool escape = DrawTextBox(box);
+  // The keys are read from the events themselves: a press and its release
+  // taken in one pump leave no key state for the GUI to see. The frame
+  // comes first, so the characters typed before Enter are in the line.
+  DrawTextBox(box);
+  if (DialogKeyPressed(box->pDialog, SDLK_RETURN) || DialogKeyPressed(box->pDialog, SDLK_KP_ENTER))
+    box->bAccepted = true;
   if (box->bAccepted) return TextBoxState::kAccepted;
-  return escape ? TextBoxState::kCancelled : TextBoxState::kEditing;
+  return DialogKeyPressed(box->pDialog, SDLK_ESCAPE) ? TextBoxState::kCancelled : TextBoxState::kEditing;
 }
 
 const char* TextBoxText(const TextBox* box) { return box->text; }
