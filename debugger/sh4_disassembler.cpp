@@ -321,11 +321,17 @@ Sh4Disassembler::~Sh4Disassembler() {
   g_Sh4Links.Disassemble = DefaultSh4Links().Disassemble;
 }
 
-void Sh4Disassembler::Init(Sh4Cpu* cpu) {
+void Sh4Disassembler::InitUnshared(Sh4Cpu* cpu) {
   bInitialized = 0;
   pCpu = cpu;
   for (Sh4Formatter& slot : pfnFormatters) slot = nullptr;
   for (size_t k = 0; k < kFormCount; ++k) pfnFormatters[k] = kFormatters[k];
+  bInitialized = 1;
+}
+
+void Sh4Disassembler::Init(Sh4Cpu* cpu) {
+  InitUnshared(cpu);
+  bInitialized = 0;
   g_pSh4Disassembler = this;
   g_Sh4Links.Disassemble = DisassembleForTrace;
   bInitialized = 1;

@@ -22,6 +22,9 @@ class Sh4Disassembler {
   // Fills the formatter slots, becomes `g_pSh4Disassembler` and routes the
   // CPU's instruction trace through itself.
   void Init(Sh4Cpu* cpu);
+  // The slots alone, for a private object that neither becomes the global
+  // one nor takes over the trace.
+  void InitUnshared(Sh4Cpu* cpu);
   void Close();
   // "unknown %x" for an opcode without a form; only the low 16 bits count.
   void Disassemble(uint32_t opcode, char* output, size_t size, uint32_t pc) const;

@@ -7,6 +7,7 @@
 
 #include "dynarec/analyzer/region_analyzer.h"
 #include "dynarec/dynarec.h"
+#include "dynarec/profiler/profile_dump.h"
 #include "dynarec/regalloc/reg_allocator.h"
 #include "frontend/settings.h"
 #include "host/low_arena.h"
@@ -211,6 +212,7 @@ uint64_t Dynarec::CompileAt(uint32_t type) {
   pRegAllocator = savedRegs;
   pFpuRegAllocator = savedFpu;
   if (bBufferOverrun) return 0;  // dropped by the caller
+  ProfileDumpBlock(*this, record, 0);
 
   for (BlockRecord* other : marked) {
     WriteMarkerHalfword(other->uStart, kMarkerOpcode);

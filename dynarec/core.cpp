@@ -5,6 +5,7 @@
 
 #include "dynarec/dynarec.h"
 #include "dynarec/translator_frame.h"
+#include "dynarec/profiler/profile_dump.h"
 #include "dynarec/regalloc/reg_allocator.h"
 #include "host/low_arena.h"
 #include "machine/memory/memory_map.h"
@@ -88,6 +89,7 @@ uint32_t Dynarec::Init(Sh4Cpu* cpu) {
 void Dynarec::AfterInit() {}
 
 void Dynarec::Shutdown() {
+  ProfileDumpClose();
   if (bInitialized) ReleaseState();
 }
 
@@ -119,6 +121,7 @@ bool Dynarec::CheckSpace() {
 }
 
 void Dynarec::Flush() {
+  ProfileDumpClose();
   uRecordOffset = 0;
   uCodeOffset = 0;
   std::memset(pBlockLookup, 0, kLookupBytes);

@@ -89,6 +89,10 @@ class Dynarec {
   uint32_t ReadLookupSlot(uint32_t address);
   void EmitPrefetchSlot(uint32_t address);
 
+  // --- profiler/profile_dump.cpp: block dumps; nothing calls these --------
+  void EnableProfileDump();
+  void EnableProfileDumpOnRequest();
+
   // --- dispatcher.cpp: the frame loop -------------------------------------
   bool GenerateDispatcher();  // false when its buffer cannot be had
   void RunFrame();
