@@ -41,14 +41,15 @@ void HandleEvent(const host::WindowEvent& event) {
 
 }  // namespace
 
-bool PumpMessages() {
+bool PumpMessages() { return PumpMessages(!g_bStarted || g_bPaused); }
+
+bool PumpMessages(bool idle) {
   // SIGINT and SIGTERM close the main window.
   if (host::CaughtTerminationSignal() != 0) {
     g_bRunning = 0;
     return false;
   }
   host::WindowEvent event;
-  const bool idle = !g_bStarted || g_bPaused;
   bool have = idle ? host::WaitWindowEvent(&event, kIdleWaitMs) : host::PollWindowEvent(&event);
   const bool activity = have || !idle;
   while (g_bRunning && have) {

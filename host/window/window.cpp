@@ -1,4 +1,5 @@
 #include "host/window/window.h"
+#include "host/window/text_window.h"
 #include "host/window/window_internal.h"
 
 #include <GL/gl.h>
@@ -56,6 +57,11 @@ WindowEventType Classify(const SDL_Event& event) {
 }
 
 void Translate(const SDL_Event& sdlEvent, WindowEvent* event) {
+  // A text window's events are its own: the GUI and the key handler never see them.
+  if (DispatchTextWindowEvent(&sdlEvent)) {
+    *event = WindowEvent{WindowEventType::kOther, 0};
+    return;
+  }
   GuiTakesEvent(sdlEvent);
   event->type = Classify(sdlEvent);
   event->key = sdlEvent.type == SDL_KEYDOWN ? sdlEvent.key.keysym.sym : 0;
@@ -64,6 +70,7 @@ void Translate(const SDL_Event& sdlEvent, WindowEvent* event) {
 }  // namespace
 
 const char* WindowError() { return g_sWindowError.c_str(); }
+SDL_Window* MainSdlWindow() { return g_uMainWindowId != 0 ? SDL_GetWindowFromID(g_uMainWindowId) : nullptr; }
 void SetWindowError(const char* reason) { g_sWindowError = reason; }
 
 Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {

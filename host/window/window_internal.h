@@ -14,6 +14,9 @@ struct Window {
 // The reason WindowError() gives.
 void SetWindowError(const char* reason);
 
+// The program's window; null before it is made.
+SDL_Window* MainSdlWindow();
+
 // Hands an event to the GUI layer once it is up; true when the GUI used it.
 bool GuiTakesEvent(const SDL_Event& event);
 

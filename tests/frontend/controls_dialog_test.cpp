@@ -15,7 +15,7 @@
 #include "InputIntf/bindings.h"
 #include "InputIntf/dialog_layout.h"
 #include "support/temp_dir.h"
-#include "x_session.h"
+#include "support/x_session.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "x_session.h"
+#include "support/x_session.h"
 
 namespace {
 

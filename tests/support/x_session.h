@@ -47,6 +47,9 @@ class XSession {
   // The first top-level window with exactly this title, waiting up to
   // `seconds`; 0 when none appeared.
   unsigned long WaitForWindow(const char* title, double seconds);
+  // Whether `window` has the keyboard focus, waiting up to `seconds`: keys
+  // sent before it has go to the window that had it.
+  bool WaitForFocus(unsigned long window, double seconds);
   bool WindowSize(unsigned long window, int* width, int* height);
   // The window's top-left corner on the screen.
   bool WindowPosition(unsigned long window, int* x, int* y);

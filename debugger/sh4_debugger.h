@@ -1,0 +1,74 @@
+// The SH-4 debugger: a code listing around the PC with a register and a
+// memory view, one-line commands, and the five modes it runs the CPU in.
+// Nothing in the programs opens it; a developer's driver does.
+#pragma once
+
+#include <memory>
+
+#include "debugger/debug_modes.h"
+#include "debugger/debug_text_window.h"
+#include "debugger/memory_window.h"
+#include "debugger/sh4_registers_window.h"
+
+class Sh4Cpu;
+class Sh4Disassembler;
+class Arm7Debugger;
+
+constexpr uint32_t kSh4MemoryViewStart = 0x8CFFFFCC;
+
+class Sh4Debugger : public DebugTextWindow {
+ public:
+  Sh4Debugger();
+  ~Sh4Debugger() override;
+  void Close() override;  // restores an outstanding mark first
+  void Draw() override;
+  void Scroll(int32_t lines) override;
+  void OnShow() override;
+  void Refresh() override;
+  void OnKey(int32_t key) override;
+  void Tick() override;
+
+  uint32_t Create(Sh4Cpu* cpu, void* instance, void* parent, const char* name, int x, int y, int width,
+                  int height);
+  void ShowMemory(uint32_t address);
+  void EnterStepOver();
+  void EnterBreakpoint(uint32_t address);
+  // Marks `address` in system RAM; an address without RAM gets no mark.
+  void EnterFastBreakpoint(uint32_t address);
+  void RestoreBreakpoint();
+  void EnterBackTrace();
+  void EnterDynarec();
+  void ExecuteCommand(const char* text);
+
+  uint32_t uViewAddress = 0;  // first listed line
+  std::unique_ptr<Sh4Disassembler> pDisassembler;
+  Sh4Cpu* pCpu = nullptr;
+  std::unique_ptr<Sh4RegistersWindow> pRegisters;
+  std::unique_ptr<MemoryWindow> pMemory;
+  uint32_t eMode = E_DEBUG_STEP_OVER;
+  int32_t iStepCount = kStepCountStart;
+  BackTrace backTrace;
+  uint32_t uBackTraceAddress = 0;  // marked in back-trace mode
+  uint32_t uBreakAddress = 0;
+  uint16_t uSavedHalfword = 0;  // the guest halfword under the mark
+  // The mark written into guest RAM and not yet restored, and where.
+  bool bMarkWritten = false;
+  uint32_t uMarkAddress = 0;
+
+ private:
+  void CentreOn(uint32_t address);
+  void SetStepOverTitle();
+  void WriteMark(uint32_t address);
+  void RenewMark();
+  // One pass's ARM7 run; true when it reached the ARM7 debugger's breakpoint.
+  bool RunArm7Pass();
+  void StopRun();
+  void StepOnce();
+  void TickBreakpoint();
+  void TickFastBreakpoint();
+};
+
+extern Sh4Debugger g_Sh4Debugger;
+// The ARM7 debugger this one refreshes and whose breakpoint its runs honour;
+// null when unset.
+extern Arm7Debugger* g_pArm7DebuggerPeer;

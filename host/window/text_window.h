@@ -1,0 +1,96 @@
+// Windows of text cells beside the program's window (the debugger's), and a
+// modal one-line text box. Each is a top-level window of its own at a screen
+// position, painted from a grid of cells in a monospace font; the program's
+// event pump hands each window its own events through its handler before
+// the main window's GUI sees any.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace host {
+
+struct TextWindow;
+
+// Windows virtual-key codes, as the debugger's key handlers expect them.
+enum VirtualKey : int32_t {
+  kVkReturn = 0x0D,
+  kVkEscape = 0x1B,
+  kVkPrior = 0x21,  // Page Up
+  kVkNext = 0x22,   // Page Down
+  kVkUp = 0x26,
+  kVkDown = 0x28,
+  kVkF1 = 0x70,
+  kVkF5 = 0x74,
+  kVkF6 = 0x75,
+  kVkF8 = 0x77,
+  kVkF10 = 0x79,
+};
+
+// One cell: a character, its colour and the cell's background, colours as
+// 0x00BBGGRR. A character 0 is an empty cell.
+struct TextCell {
+  char ch;
+  uint32_t uTextColor;
+  uint32_t uBackground;
+};
+
+enum class TextWindowEventType {
+  kKeyDown,  // key: a virtual-key code
+  kResize,   // width, height: the new client size
+  kClose,    // the close box was pressed
+  kExpose,   // the window must be painted again
+};
+
+struct TextWindowEvent {
+  TextWindowEventType type;
+  int32_t key;
+  int width;
+  int height;
+};
+
+using TextWindowHandler = void (*)(void* user, const TextWindowEvent& event);
+
+// A window at (x, y) on the screen with a client area of width x height;
+// null when the program has no window (no display) or it cannot be made. Its handler gets its
+// events from the program's event pump.
+TextWindow* OpenTextWindow(const char* title, int x, int y, int width, int height,
+                           TextWindowHandler handler, void* user);
+void CloseTextWindow(TextWindow* window);
+void SetTextWindowTitle(TextWindow* window, const char* title);
+void FocusTextWindow(TextWindow* window);
+// The cell size of the window's font in pixels.
+void TextWindowCellSize(TextWindow* window, int* width, int* height);
+// Paints `rows` rows of `columns` cells, each cellWidth x cellHeight pixels,
+// over `background`; the program's OpenGL and GUI contexts stay current.
+void PaintTextWindow(TextWindow* window, const TextCell* cells, int columns, int rows, int cellWidth,
+                     int cellHeight, uint32_t background);
+
+// Hands an event of a text window to its handler; false for other windows'
+// events. The program's event pump calls it first.
+bool DispatchTextWindowEvent(const void* sdlEvent);
+
+// Whether a Ctrl key is held now.
+bool IsControlHeld();
+
+// A modal window with one edit line, at (x, y) with a client area of width
+// x height, over `owner` (may be null). Null when the program has no window.
+struct TextBox;
+TextBox* OpenTextBox(const char* title, int x, int y, int width, int height, TextWindow* owner);
+void CloseTextBox(TextBox* box);
+
+enum class TextBoxState {
+  kEditing,
+  kAccepted,   // Enter: the text stands, read-only
+  kCancelled,  // Esc
+  kClosed,     // its close box
+  kQuit,       // a quit, or the owner's or the main window's close; it stays queued for the program
+};
+
+// Takes the queued events (waiting up to `milliseconds` for the first) and
+// paints the box; what the person did. Input for other windows is dropped.
+TextBoxState PumpTextBox(TextBox* box, int milliseconds);
+// The edit line's text.
+const char* TextBoxText(const TextBox* box);
+
+}  // namespace host
