@@ -14,7 +14,7 @@
 #include "frontend/main_window.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "x_session.h"
+#include "support/x_session.h"
 
 namespace {
 

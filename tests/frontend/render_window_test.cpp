@@ -14,7 +14,7 @@
 #include "graphics/render_device.h"
 #include "host/window/window.h"
 #include "support/temp_dir.h"
-#include "x_session.h"
+#include "support/x_session.h"
 
 namespace {
 
