@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,8 @@
 
 #include "dynarec/profiler/x86_disassembler.h"
 #include "dynarec/profiler/profile_dump.h"
+#include "code_fixture.h"
+#include "emitter_rows.h"
 #include "x64_disasm.h"
 
 namespace {
@@ -150,6 +153,102 @@ TEST(X86Disassembler, LongModeBoundariesOfEmitterLikeForms) {
   std::vector<uint8_t> all;
   for (const auto& row : rows) all.insert(all.end(), row.begin(), row.end());
   ExpectSameBoundaries(all.data(), all.size(), 0x1000);
+}
+
+// Puts both texts in one spelling, for these listed reasons only:
+// - default segment names ("ss:", "ds:") are printed by ours, not by capstone;
+// - numbers: capstone prints small values in decimal and negative
+//   displacements and sign-extended immediates with a sign, ours in hex;
+//   every number becomes a 64-bit hex value (a negative one its two's
+//   complement, as the sign-extended immediate is, and a 32-bit value with
+//   its top bit set is taken as sign-extended: capstone prints "add ebx, -5"
+//   where ours prints 0xfffffffb), displacement signs kept;
+// - ours prints the zero disp32 of a SIB without base ("[rbx*4+0x0]");
+// - ours prints the operand-size prefix by its table name ("opsize "),
+//   capstone folds it into the operand registers and sizes;
+// - "retn" is capstone's "ret"; "movabs" is "mov" with an imm64;
+// - size keywords ("byte ptr" ..., ours "oword ptr" for capstone's
+//   "xmmword ptr") are dropped: capstone leaves them off
+//   some operands (lea) that ours prints;
+// - blanks around "+", "-", "*" and after "," are dropped;
+// - the trailing " ; 0x..." target comment of a RIP-relative operand.
+std::string Normalise(const std::string& text) {
+  std::string s = text;
+  if (const size_t comment = s.find(" ; "); comment != std::string::npos) s.erase(comment);
+  for (const char* drop : {"ss:", "ds:", "byte ptr ", "xmmword ptr ", "oword ptr ", "qword ptr ", "dword ptr ", "word ptr "}) {
+    for (size_t at; (at = s.find(drop)) != std::string::npos;) s.erase(at, std::strlen(drop));
+  }
+  if (s.rfind("opsize ", 0) == 0) s.erase(0, 7);
+  if (s.rfind("retn", 0) == 0) s.replace(0, 4, "ret");
+  if (s.rfind("movabs", 0) == 0) s.replace(0, 6, "mov");
+  std::string out;
+  bool inMemory = false;
+  for (size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '[') inMemory = true;
+    if (c == ']') inMemory = false;
+    if (c == ' ' && i > 0 && (s[i - 1] == ',' || s[i - 1] == '+' || s[i - 1] == '-' || s[i - 1] == '*')) { ++i; continue; }
+    if (c == ' ' && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-' || s[i + 1] == '*')) { ++i; continue; }
+    const bool startsNumber = std::isdigit(static_cast<unsigned char>(c)) &&
+                              (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])));
+    const bool negative = c == '-' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])) && !inMemory;
+    if (startsNumber || negative) {
+      size_t end = 0;
+      const size_t digits = negative ? i + 1 : i;
+      const unsigned long long magnitude = std::stoull(s.substr(digits), &end, 0);
+      unsigned long long value = negative ? 0 - magnitude : magnitude;
+      if (value >= 0x80000000ull && value <= 0xFFFFFFFFull) value |= 0xFFFFFFFF00000000ull;
+      end += digits - i;
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "0x%llx", value);
+      out += hex;
+      i += end;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  for (size_t at; (at = out.find("+0x0]")) != std::string::npos;) out.erase(at, 4);
+  return out;
+}
+
+// Our text of each instruction in the range against capstone's: the same
+// lengths, all bytes used, and the same text after the normaliser.
+void ExpectSameInstructions(const uint8_t* code, size_t size, uint64_t address, const std::string& context) {
+  bool complete = false;
+  const std::vector<DecodedInsn> theirs = DecodeX64(code, size, address, &complete);
+  EXPECT_TRUE(complete) << context;
+  X86Disassembler ours;
+  size_t offset = 0;
+  for (const DecodedInsn& insn : theirs) {
+    char text[256];
+    const uint32_t length = ours.Disassemble(32, 64, address + offset, code + offset, size - offset, text, sizeof text);
+    ASSERT_EQ(length, insn.size) << context << " at " << offset << ": " << HexBytes(code + offset, insn.size)
+                                 << " capstone: " << insn.text << " ours: " << text;
+    EXPECT_EQ(Normalise(text), Normalise(insn.text))
+        << context << ": " << HexBytes(code + offset, insn.size) << " capstone: " << insn.text << " ours: " << text;
+    offset += length;
+  }
+  EXPECT_EQ(offset, size) << context;
+}
+
+class LongModeRowsTest : public CodeFixture {
+ protected:
+  template <size_t N>
+  void Check(const emitter_rows::Row (&rows)[N]) {
+    for (const emitter_rows::Row& row : rows) {
+      Restart();
+      row.emit(e);
+      ExpectSameInstructions(pBuffer, dynarec.uCodeOffset, reinterpret_cast<uintptr_t>(pBuffer), row.expect);
+    }
+  }
+};
+
+TEST_F(LongModeRowsTest, EmitterRowsDecodeLikeCapstone) {
+  Check(emitter_rows::kMoveRows);
+  Check(emitter_rows::kArithmeticRows);
+  Check(emitter_rows::kShiftAndMiscRows);
+  Check(emitter_rows::kSseRows);
 }
 
 }  // namespace
