@@ -2,6 +2,8 @@
 // profiler disassembler's comparison with capstone.
 #pragma once
 
+#include <vector>
+
 #include "code_fixture.h"
 
 namespace emitter_rows {
@@ -285,5 +287,25 @@ const Row kSseRows[] = {
     {"movhlps xmm0, xmm1", [](Emitter& e) { e.movhlps(xmm0, xmm1); }},
     {"movlhps xmm8, xmm1", [](Emitter& e) { e.movlhps(xmm8, xmm1); }},
 };
+
+// The operand sweeps' displacements and byte registers.
+const int32_t kDisps[] = {0, 8, -0x80, 0x7F, 0x80, -0x81, 0x12345, -0x1000};
+
+struct ByteReg {
+  R8 reg;
+  x86_reg capstone;
+};
+
+inline std::vector<ByteReg> AllByteRegisters() {
+  std::vector<ByteReg> regs;
+  for (int n = 0; n < 16; ++n) regs.push_back({Gpr8(n), CapstoneGpr(n, 1)});
+  regs.push_back({ah, X86_REG_AH});
+  regs.push_back({ch, X86_REG_CH});
+  regs.push_back({dh, X86_REG_DH});
+  regs.push_back({bh, X86_REG_BH});
+  return regs;
+}
+
+inline bool NeedsRex(R8 r) { return r.n >= 8 || (r.n >= 4 && !r.high); }
 
 }  // namespace emitter_rows

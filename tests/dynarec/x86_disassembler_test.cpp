@@ -251,4 +251,62 @@ TEST_F(LongModeRowsTest, EmitterRowsDecodeLikeCapstone) {
   Check(emitter_rows::kSseRows);
 }
 
+// The register and operand sweeps of the emitter's operand tests: every
+// GPR pair with base+displacement (R12/R13 bases), base+index*scale,
+// absolute SIB operands, byte registers with SPL-DIL and AH-BH, XMM0-15.
+TEST_F(LongModeRowsTest, EmitterOperandSweepsDecodeLikeCapstone) {
+  using namespace emitter_rows;
+  auto one = [&](auto emit, const char* what) {
+    Restart();
+    emit();
+    ExpectSameInstructions(pBuffer, dynarec.uCodeOffset, 0x1000, std::string(what) + " " + Bytes());
+  };
+  for (int reg = 0; reg < 16; ++reg) {
+    for (int base = 0; base < 16; ++base) {
+      for (int32_t disp : kDisps) {
+        one([&] { e.mov(Gpr32(reg), mem32(Gpr64(base), disp)); }, "load");
+        one([&] { e.mov(mem32(Gpr64(base), disp), Gpr32(reg)); }, "store");
+      }
+      one([&] { e.add(Gpr32(reg), Gpr32(base)); }, "add");
+    }
+    one([&] { e.mov(Gpr32(reg), mem32(kAbs)); }, "absolute");
+    one([&] { e.mov(mem8(kAbs), Gpr8(reg)); }, "absolute byte");
+    one([&] { e.movss(XmmReg(reg), mem32(kAbs)); }, "absolute xmm");
+    if (reg != 4) {
+      for (int scale : {1, 2, 4, 8}) one([&] { e.mov(eax, mem32(kAbs, Gpr64(reg), scale)); }, "table");
+    }
+  }
+  for (int base = 0; base < 16; ++base) {
+    for (int index = 0; index < 16; ++index) {
+      if (index == 4) continue;
+      for (int scale : {1, 2, 4, 8}) {
+        for (int32_t disp : {0, 0x10, -0x1000}) {
+          one([&] { e.mov(r9d, mem32(Gpr64(base), Gpr64(index), scale, disp)); }, "sib");
+        }
+      }
+    }
+  }
+  const std::vector<ByteReg> regs = AllByteRegisters();
+  for (const ByteReg& dst : regs) {
+    for (const ByteReg& src : regs) {
+      if ((dst.reg.high && NeedsRex(src.reg)) || (src.reg.high && NeedsRex(dst.reg)) || dst.reg == src.reg) continue;
+      one([&] { e.mov(dst.reg, src.reg); }, "byte move");
+    }
+    one([&] { e.movzx(eax, dst.reg); }, "movzx");
+    one([&] { e.setcc(Cond::NE, dst.reg); }, "setcc");
+    one([&] { e.mov(mem8(rax, 0x10), dst.reg); }, "byte store");
+  }
+  for (int x = 0; x < 16; ++x) {
+    for (int y = 0; y < 16; ++y) {
+      one([&] { e.addss(XmmReg(x), XmmReg(y)); }, "addss");
+      if (x != y) one([&] { e.movaps(XmmReg(x), XmmReg(y)); }, "movaps");
+    }
+    for (int base = 0; base < 16; ++base) {
+      one([&] { e.movss(XmmReg(x), mem32(Gpr64(base), 0x10)); }, "movss");
+      one([&] { e.movd(Gpr32(base), XmmReg(x)); }, "movd");
+      one([&] { e.cvttss2si(Gpr32(base), XmmReg(x)); }, "cvttss2si");
+    }
+  }
+}
+
 }  // namespace
