@@ -156,6 +156,37 @@ TEST(X86Disassembler, LongModeBoundariesOfEmitterLikeForms) {
   ExpectSameBoundaries(all.data(), all.size(), 0x1000);
 }
 
+// The normaliser joins only the listed spellings: registers, displacement
+// signs and values, and mnemonics still tell texts apart.
+TEST(X86Disassembler, NormaliserJoinsOnlyTheListedSpellings) {
+  struct Pair {
+    const char* ours;
+    const char* capstone;
+    bool same;
+  };
+  const Pair pairs[] = {
+      {"opsize mov word ptr ds:[0x12345678], r13w", "mov word ptr [0x12345678], r13w", true},
+      {"mov rax, qword ptr ds:[rbx+0x8]", "mov rax, qword ptr [rbx + 8]", true},
+      {"lea r8d, ds:[rax+rbx*2-0x4]", "lea r8d, [rax + rbx*2 - 4]", true},
+      {"add ebx, 0xfffffffb", "add ebx, -5", true},
+      {"lea ebx, ds:[rbx*4+0x0]", "lea ebx, [rbx*4]", true},
+      {"movaps xmm0, oword ptr ds:[0x12345678]", "movaps xmm0, xmmword ptr [0x12345678]", true},
+      {"retn", "ret", true},
+      {"mov r11, 0x123456789a", "movabs r11, 0x123456789a", true},
+      {"mov eax, dword ptr [rip+0x10] ; 0x1016", "mov eax, dword ptr [rip + 0x10]", true},
+      {"mov rax, qword ptr ds:[rbx+0x8]", "mov rax, qword ptr [rbx - 8]", false},
+      {"mov rax, qword ptr ds:[rbx+0x8]", "mov rax, qword ptr [rbp + 8]", false},
+      {"mov r12d, r13d", "mov r12d, r12d", false},
+      {"add ebx, 0x5", "add ebx, -5", false},
+      {"xor ebx, ebx", "or ebx, ebx", false},
+      {"mov al, sil", "mov al, dh", false},
+  };
+  for (const Pair& pair : pairs) {
+    EXPECT_EQ(Normalise(pair.ours) == Normalise(pair.capstone), pair.same)
+        << pair.ours << " | " << pair.capstone << ": " << Normalise(pair.ours) << " | " << Normalise(pair.capstone);
+  }
+}
+
 // Our text of each instruction in the range against capstone's: the same
 // lengths, all bytes used, and the same text after the normaliser.
 void ExpectSameInstructions(const uint8_t* code, size_t size, uint64_t address, const std::string& context) {
