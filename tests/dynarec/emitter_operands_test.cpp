@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "code_fixture.h"
+#include "emitter_rows.h"
 
 namespace {
 
 using namespace x64;
+using namespace emitter_rows;
 
-constexpr uint32_t kAbs = 0x12345678;
-const int32_t kDisps[] = {0, 8, -0x80, 0x7F, 0x80, -0x81, 0x12345, -0x1000};
 
 class EmitterOperandsTest : public CodeFixture {
  protected:
@@ -101,22 +101,6 @@ TEST_F(EmitterOperandsTest, AbsoluteOperandsAreNeverRipRelative) {
   }
 }
 
-struct ByteReg {
-  R8 reg;
-  x86_reg capstone;
-};
-
-std::vector<ByteReg> AllByteRegisters() {
-  std::vector<ByteReg> regs;
-  for (int n = 0; n < 16; ++n) regs.push_back({Gpr8(n), CapstoneGpr(n, 1)});
-  regs.push_back({ah, X86_REG_AH});
-  regs.push_back({ch, X86_REG_CH});
-  regs.push_back({dh, X86_REG_DH});
-  regs.push_back({bh, X86_REG_BH});
-  return regs;
-}
-
-bool NeedsRex(R8 r) { return r.n >= 8 || (r.n >= 4 && !r.high); }
 
 TEST_F(EmitterOperandsTest, ByteRegistersIncludingSplToDilAndAhToBh) {
   const std::vector<ByteReg> regs = AllByteRegisters();

@@ -14,6 +14,7 @@
 #include "dynarec/profiler/x86_disassembler.h"
 #include "recompiler_fixture.h"
 #include "x64_disasm.h"
+#include "x86_text_normaliser.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ TEST_F(ProfileDumpTest, EveryCompiledBlockIsDumpedAndDecodesLikeCapstone) {
       std::snprintf(line, sizeof line, "%8x %s\n", address, text);
       EXPECT_NE(dump.find(line), std::string::npos) << line;
     }
-    // Its code: the same instruction boundaries as capstone, one line each.
+    // Its code: the same instruction boundaries as capstone, one line each,
+    // and the same text after the normaliser.
     const uint8_t* code = dynarec().pCodeBuffer + record->uCodeStart;
     const std::vector<DecodedInsn> theirs = DecodeX64(code, record->uCodeLength, 0);
     X86Disassembler ours;
@@ -83,6 +85,8 @@ TEST_F(ProfileDumpTest, EveryCompiledBlockIsDumpedAndDecodesLikeCapstone) {
           ours.Disassemble(32, 64, offset, code + offset, record->uCodeLength - offset, text, sizeof text);
       ASSERT_EQ(length, insn.size) << HexBytes(code + offset, insn.size) << " capstone: " << insn.text
                                    << " ours: " << text;
+      EXPECT_EQ(Normalise(text), Normalise(insn.text))
+          << HexBytes(code + offset, insn.size) << " capstone: " << insn.text << " ours: " << text;
       offset += length;
     }
     EXPECT_EQ(offset, record->uCodeLength);

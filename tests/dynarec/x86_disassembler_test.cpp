@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -13,7 +14,10 @@
 
 #include "dynarec/profiler/x86_disassembler.h"
 #include "dynarec/profiler/profile_dump.h"
+#include "code_fixture.h"
+#include "emitter_rows.h"
 #include "x64_disasm.h"
+#include "x86_text_normaliser.h"
 
 namespace {
 
@@ -150,6 +154,134 @@ TEST(X86Disassembler, LongModeBoundariesOfEmitterLikeForms) {
   std::vector<uint8_t> all;
   for (const auto& row : rows) all.insert(all.end(), row.begin(), row.end());
   ExpectSameBoundaries(all.data(), all.size(), 0x1000);
+}
+
+// The normaliser joins only the listed spellings: registers, displacement
+// signs and values, and mnemonics still tell texts apart.
+TEST(X86Disassembler, NormaliserJoinsOnlyTheListedSpellings) {
+  struct Pair {
+    const char* ours;
+    const char* capstone;
+    bool same;
+  };
+  const Pair pairs[] = {
+      {"opsize mov word ptr ds:[0x12345678], r13w", "mov word ptr [0x12345678], r13w", true},
+      {"mov rax, qword ptr ds:[rbx+0x8]", "mov rax, qword ptr [rbx + 8]", true},
+      {"lea r8d, ds:[rax+rbx*2-0x4]", "lea r8d, [rax + rbx*2 - 4]", true},
+      {"add ebx, 0xfffffffb", "add ebx, -5", true},
+      {"lea ebx, ds:[rbx*4+0x0]", "lea ebx, [rbx*4]", true},
+      {"movaps xmm0, oword ptr ds:[0x12345678]", "movaps xmm0, xmmword ptr [0x12345678]", true},
+      {"retn", "ret", true},
+      {"mov r11, 0x123456789a", "movabs r11, 0x123456789a", true},
+      {"mov eax, dword ptr [rip+0x10] ; 0x1016", "mov eax, dword ptr [rip + 0x10]", true},
+      {"mov rax, qword ptr ds:[rbx+0x8]", "mov rax, qword ptr [rbx - 8]", false},
+      {"mov rax, qword ptr ds:[rbx+0x8]", "mov rax, qword ptr [rbp + 8]", false},
+      {"mov r12d, r13d", "mov r12d, r12d", false},
+      {"add ebx, 0x5", "add ebx, -5", false},
+      {"xor ebx, ebx", "or ebx, ebx", false},
+      {"mov al, sil", "mov al, dh", false},
+  };
+  for (const Pair& pair : pairs) {
+    EXPECT_EQ(Normalise(pair.ours) == Normalise(pair.capstone), pair.same)
+        << pair.ours << " | " << pair.capstone << ": " << Normalise(pair.ours) << " | " << Normalise(pair.capstone);
+  }
+}
+
+// Our text of each instruction in the range against capstone's: the same
+// lengths, all bytes used, and the same text after the normaliser.
+void ExpectSameInstructions(const uint8_t* code, size_t size, uint64_t address, const std::string& context) {
+  bool complete = false;
+  const std::vector<DecodedInsn> theirs = DecodeX64(code, size, address, &complete);
+  EXPECT_TRUE(complete) << context;
+  X86Disassembler ours;
+  size_t offset = 0;
+  for (const DecodedInsn& insn : theirs) {
+    char text[256];
+    const uint32_t length = ours.Disassemble(32, 64, address + offset, code + offset, size - offset, text, sizeof text);
+    ASSERT_EQ(length, insn.size) << context << " at " << offset << ": " << HexBytes(code + offset, insn.size)
+                                 << " capstone: " << insn.text << " ours: " << text;
+    EXPECT_EQ(Normalise(text), Normalise(insn.text))
+        << context << ": " << HexBytes(code + offset, insn.size) << " capstone: " << insn.text << " ours: " << text;
+    offset += length;
+  }
+  EXPECT_EQ(offset, size) << context;
+}
+
+class LongModeRowsTest : public CodeFixture {
+ protected:
+  template <size_t N>
+  void Check(const emitter_rows::Row (&rows)[N]) {
+    for (const emitter_rows::Row& row : rows) {
+      Restart();
+      row.emit(e);
+      ExpectSameInstructions(pBuffer, dynarec.uCodeOffset, reinterpret_cast<uintptr_t>(pBuffer), row.expect);
+    }
+  }
+};
+
+TEST_F(LongModeRowsTest, EmitterRowsDecodeLikeCapstone) {
+  Check(emitter_rows::kMoveRows);
+  Check(emitter_rows::kArithmeticRows);
+  Check(emitter_rows::kShiftAndMiscRows);
+  Check(emitter_rows::kSseRows);
+}
+
+// The register and operand sweeps of the emitter's operand tests: every
+// GPR pair with base+displacement (R12/R13 bases), base+index*scale,
+// absolute SIB operands, byte registers with SPL-DIL and AH-BH, XMM0-15.
+TEST_F(LongModeRowsTest, EmitterOperandSweepsDecodeLikeCapstone) {
+  using namespace emitter_rows;
+  auto one = [&](auto emit, const char* what) {
+    Restart();
+    emit();
+    ExpectSameInstructions(pBuffer, dynarec.uCodeOffset, 0x1000, std::string(what) + " " + Bytes());
+  };
+  for (int reg = 0; reg < 16; ++reg) {
+    for (int base = 0; base < 16; ++base) {
+      for (int32_t disp : kDisps) {
+        one([&] { e.mov(Gpr32(reg), mem32(Gpr64(base), disp)); }, "load");
+        one([&] { e.mov(mem32(Gpr64(base), disp), Gpr32(reg)); }, "store");
+      }
+      one([&] { e.add(Gpr32(reg), Gpr32(base)); }, "add");
+    }
+    one([&] { e.mov(Gpr32(reg), mem32(kAbs)); }, "absolute");
+    one([&] { e.mov(mem8(kAbs), Gpr8(reg)); }, "absolute byte");
+    one([&] { e.movss(XmmReg(reg), mem32(kAbs)); }, "absolute xmm");
+    if (reg != 4) {
+      for (int scale : {1, 2, 4, 8}) one([&] { e.mov(eax, mem32(kAbs, Gpr64(reg), scale)); }, "table");
+    }
+  }
+  for (int base = 0; base < 16; ++base) {
+    for (int index = 0; index < 16; ++index) {
+      if (index == 4) continue;
+      for (int scale : {1, 2, 4, 8}) {
+        for (int32_t disp : {0, 0x10, -0x1000}) {
+          one([&] { e.mov(r9d, mem32(Gpr64(base), Gpr64(index), scale, disp)); }, "sib");
+        }
+      }
+    }
+  }
+  const std::vector<ByteReg> regs = AllByteRegisters();
+  for (const ByteReg& dst : regs) {
+    for (const ByteReg& src : regs) {
+      if ((dst.reg.high && NeedsRex(src.reg)) || (src.reg.high && NeedsRex(dst.reg)) || dst.reg == src.reg) continue;
+      one([&] { e.mov(dst.reg, src.reg); }, "byte move");
+    }
+    one([&] { e.movzx(eax, dst.reg); }, "movzx");
+    one([&] { e.setcc(Cond::NE, dst.reg); }, "setcc");
+    one([&] { e.mov(mem8(rax, 0x10), dst.reg); }, "byte store");
+  }
+  for (int x = 0; x < 16; ++x) {
+    for (int y = 0; y < 16; ++y) {
+      one([&] { e.addss(XmmReg(x), XmmReg(y)); }, "addss");
+      if (x != y) one([&] { e.movaps(XmmReg(x), XmmReg(y)); }, "movaps");
+    }
+    for (int base = 0; base < 16; ++base) {
+      one([&] { e.movss(XmmReg(x), mem32(Gpr64(base), 0x10)); }, "movss");
+      one([&] { e.movd(Gpr32(base), XmmReg(x)); }, "movd");
+      one([&] { e.cvttss2si(Gpr32(base), XmmReg(x)); }, "cvttss2si");
+    }
+  }
 }
 
 }  // namespace

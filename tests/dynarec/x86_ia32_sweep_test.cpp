@@ -1,15 +1,19 @@
 // IA-32 mode by length against capstone in 32-bit mode: every one- and
 // two-byte opcode with generated ModRM, SIB, displacement and immediate
-// tails, under no prefix and the SSE prefixes.
+// tails, under no prefix and the SSE prefixes; and against objdump in
+// i386 mode over the same cases.
 #include <gtest/gtest.h>
 
 #include <capstone/capstone.h>
 
+#include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dynarec/profiler/x86_disassembler.h"
+#include "support/objdump.h"
 
 namespace {
 
@@ -91,6 +95,77 @@ TEST(X86Ia32Sweep, LengthsAgreeWithCapstone) {
     }
   }
   cs_close(&handle);
+  EXPECT_GT(compared, 5000);
+}
+
+// The same cases against `objdump -D -b binary -m i386`, in one run: each
+// case is cut to our length and followed by 15 NOPs, so that objdump is
+// back in step at the next case whatever it made of this one. Cases where
+// objdump prints "(bad)" or splits off a prefix it does not apply are not
+// compared; the expected differences are those listed above.
+TEST(X86Ia32Sweep, LengthsAgreeWithObjdump) {
+  ASSERT_TRUE(HasTool(HOST_OBJDUMP)) << "binutils objdump is needed";
+  std::mt19937 random(36);
+  const int prefixes[] = {-1, 0x66, 0xF2, 0xF3};
+  struct Case {
+    size_t offset;
+    uint32_t length;
+    std::string text;
+    std::string bytes;
+  };
+  std::vector<Case> cases;
+  std::vector<unsigned char> stream;
+  for (uint32_t index = 0; index < 512; ++index) {
+    for (int prefix : prefixes) {
+      if (prefix >= 0 && index < 256) continue;
+      for (int tail = 0; tail < 24; ++tail) {
+        std::vector<uint8_t> bytes;
+        if (prefix >= 0) bytes.push_back(static_cast<uint8_t>(prefix));
+        if (index >= 256) bytes.push_back(0x0F);
+        bytes.push_back(static_cast<uint8_t>(index));
+        for (int k = 0; k < 14; ++k) bytes.push_back(static_cast<uint8_t>(random()));
+        if (tail < 4) bytes[bytes.size() - 14] = static_cast<uint8_t>(0xC0 | random());
+        const size_t at = prefix >= 0 ? 1 : 0;
+        if (index < 256 && (X86MainTable()[index].uAttribute == kX86Prefix || index == 0x0F)) continue;
+        if (ExpectedDifference(bytes, at)) continue;
+        X86Disassembler ours;
+        char text[256];
+        const uint32_t length = ours.Disassemble(32, 32, 0, bytes.data(), bytes.size(), text, sizeof text);
+        if (length == 0 || std::string(text).find("(invalid)") != std::string::npos) continue;
+        std::string hex;
+        for (uint32_t k = 0; k < length; ++k) {
+          char byte[4];
+          std::snprintf(byte, sizeof byte, "%02X ", bytes[k]);
+          hex += byte;
+        }
+        cases.push_back({stream.size(), length, text, hex});
+        stream.insert(stream.end(), bytes.begin(), bytes.begin() + length);
+        stream.insert(stream.end(), 15, 0x90);
+      }
+    }
+  }
+  const std::vector<ObjdumpLine> lines = ObjdumpRawBinary(HOST_OBJDUMP, {"-m", "i386"}, stream);
+  ASSERT_FALSE(lines.empty());
+  std::map<uint64_t, const ObjdumpLine*> byAddress;
+  for (const ObjdumpLine& line : lines) byAddress[line.uAddress] = &line;
+  int compared = 0, mismatches = 0;
+  for (const Case& c : cases) {
+    const auto found = byAddress.find(c.offset);
+    if (found == byAddress.end()) continue;
+    const ObjdumpLine& line = *found->second;
+    if (line.mnemonic.find("(bad)") != std::string::npos || line.operands.find("(bad)") != std::string::npos) continue;
+    // A prefix objdump prints on a line of its own ("data16", "repz" ...).
+    if (line.uLength == 1 && c.length > 1 && (c.bytes.rfind("66 ", 0) == 0 || c.bytes.rfind("F2 ", 0) == 0 ||
+                                              c.bytes.rfind("F3 ", 0) == 0)) {
+      continue;
+    }
+    ++compared;
+    if (line.uLength != c.length && ++mismatches <= 40) {
+      ADD_FAILURE() << c.bytes << "ours " << c.length << " " << c.text << " objdump " << line.uLength << " "
+                    << line.mnemonic << " " << line.operands;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
   EXPECT_GT(compared, 5000);
 }
 
