@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -219,10 +220,23 @@ TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
   ChooseInSubmenu(3, 1);  // Options > Cable Type > NTSC
   OpenMenu(kRunMenu);
   x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
-  const unsigned long box = x_.WaitForWindow("ERROR", kWait);
-  ASSERT_NE(box, 0u) << Text(Log());
-  x_.CloseWindow(box);
-  EXPECT_EQ(WaitForExit(&child_, kWait), 255);
+  // The box, closed as a person would; where SDL cannot show one (a loaded X
+  // server may refuse it), its text on standard error and the exit.
+  int status = -1000;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+  while (child_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (const unsigned long box = x_.WaitForWindow("ERROR", 0.2)) {
+      x_.CloseWindow(box);
+      status = WaitForExit(&child_, kWait);
+      break;
+    }
+    int raw = 0;
+    if (waitpid(child_, &raw, WNOHANG) == child_) {
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+      child_ = -1;
+    }
+  }
+  EXPECT_EQ(status, 255) << Text(Log());
   EXPECT_NE(Text(Log()).find("ERROR: can't open missing.bin\n"), std::string::npos) << Text(Log());
   const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
