@@ -216,6 +216,11 @@ TEST_F(WindowTest, APersonChoosesOptionsOpensHelpStartsAndExits) {
 // A failed Run > Start ends the program with its message, and the choices
 // made in the menus since it started are in the settings file.
 TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL shows the box from a forked child; under AddressSanitizer, with the
+  // sound thread running, that child can hang before it maps the box.
+  GTEST_SKIP() << "the message box's forked child is unreliable under AddressSanitizer";
+#endif
   Start({"-file", "missing.bin"});
   ChooseInSubmenu(3, 1);  // Options > Cable Type > NTSC
   OpenMenu(kRunMenu);
