@@ -29,6 +29,7 @@ int Fatal(const char* text) {
 int VelorundMain(int argc, char** argv) {
   // SIGINT and SIGTERM close the main window: the settings are written.
   host::CatchTerminationSignals();
+  host::PostQuitOnTerminationSignal();
   // A failed start ends the process; the menu choices made so far are kept.
   g_pfnBeforeStartFailure = WriteSettings;
   ReadSettings();

@@ -1,6 +1,7 @@
 // velorund_debug on a private Xvfb server, used as a person would: its
 // windows, keys into the SH-4 debugger, a command typed into the input box.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,18 @@ TEST_F(DriverTest, APersonStepsTheCpuSetsARegisterAndClosesTheMainWindowWithTheB
   ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
   x_.CloseWindow(main);
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
+}
+
+// SIGTERM while the input box waits closes the box, and the driver ends with
+// 128 + the signal.
+TEST_F(DriverTest, ASignalEndsTheInputBoxAndTheDriver) {
+  const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
+  ASSERT_NE(debugger, 0u) << Errors();
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
+  x_.PressKey("Return");
+  ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
+  kill(child_, SIGTERM);
+  EXPECT_EQ(WaitForExit(&child_, 5.0), 128 + SIGTERM) << Errors();
 }
 
 }  // namespace

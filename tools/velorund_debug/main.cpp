@@ -130,6 +130,7 @@ bool IsHelp(const char* argument) {
 
 int main(int argc, char** argv) {
   host::CatchTerminationSignals();
+  host::PostQuitOnTerminationSignal();
   host::SetMessageBoxSink(PrintMessage);
   for (int index = 1; index < argc; ++index) {
     if (IsHelp(argv[index])) {
