@@ -2,6 +2,7 @@
 // start-up offers, through velorund_headless: it runs and leaves its
 // signature in RAM, which the runner writes out with -dump.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -147,6 +148,8 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   MakeIso("empty.iso", false);
   fs::create_directories("folder");
   fs::create_directories("folder.iso");
+  ASSERT_EQ(mkfifo("fifo.bin", 0644), 0);
+  ASSERT_EQ(mkfifo("fifo.iso", 0644), 0);
   WriteFileBytes("text.iso", Bytes(40000, 'x'));
   // An image cut inside 1ST_READ.BIN, a big file placed last.
   program_.resize(200000, 0x11);
@@ -160,9 +163,13 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   };
   const Case cases[] = {
       {{"-file", "missing.bin"}, "can't open missing.bin"},
-      {{"-file", "folder"}, "can't open folder"},
+      {{"-file", "folder"}, "can't open folder: not a regular file; a CD drive is read with -drive"},
       {{"-file", "missing.iso"}, "can't open missing.iso: No such file or directory"},
-      {{"-file", "folder.iso"}, "can't open folder.iso: Is a directory"},
+      {{"-file", "folder.iso"},
+       "can't open folder.iso: not a regular file; a CD drive is read with -drive"},
+      // A FIFO is refused before it is opened, so the start never blocks on it.
+      {{"-file", "fifo.bin"}, "can't open fifo.bin: not a regular file; a CD drive is read with -drive"},
+      {{"-file", "fifo.iso"}, "can't open fifo.iso: not a regular file; a CD drive is read with -drive"},
       {{"-file", "text.iso"}, "can't open text.iso: not an ISO9660 image"},
       {{"-file", "empty.iso"}, "can't open empty.iso/1ST_READ.BIN: no 1ST_READ.BIN on the disc"},
       {{"-file", "cut.iso"}, "can't open cut.iso/1ST_READ.BIN: truncated image"},
