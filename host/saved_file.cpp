@@ -8,25 +8,26 @@
 namespace host {
 
 std::FILE* SavedFile::Open() {
-  bRefused = false;
+  bUnreadable = false;
+  bRefusalSaid = false;
   bFailureReported = false;
   int error = 0;
   std::FILE* file = OpenRegularFile(pszName, &error);
   if (error == kNotRegularFile) {
     Refuse("%s is not a regular file: it is neither read nor written", pszName);
   } else if (error != 0 && error != ENOENT) {
+    bUnreadable = true;
     Refuse("can't read %s: %s; it is not written either", pszName, FileErrorText(error));
   } else {
-    Check();
+    Writable();
   }
   return file;
 }
 
 bool SavedFile::Save(const void* data) {
-  if (data == nullptr || bRefused) return false;
-  // The name may have been given to something else while the program ran.
-  Check();
-  if (bRefused) return false;
+  // What bears the name is looked at again: it may have changed while the
+  // program ran.
+  if (data == nullptr || bUnreadable || !Writable()) return false;
   const bool existed = InspectFile(pszName).bExists;
   const int error = ReplaceFile(pszName, data, uSize);
   if (error == 0) return true;
@@ -37,9 +38,9 @@ bool SavedFile::Save(const void* data) {
   return false;
 }
 
-void SavedFile::Check() {
+bool SavedFile::Writable() {
   const FileFacts facts = InspectFile(pszName);
-  if (!facts.bExists) return;
+  if (!facts.bExists) return true;
   if (!facts.bRegular) {
     Refuse("%s is not a regular file: it is neither read nor written", pszName);
   } else if (facts.uSize > uSize) {
@@ -49,12 +50,15 @@ void SavedFile::Check() {
            static_cast<unsigned long long>(uSize), static_cast<unsigned long long>(uSize));
   } else if (facts.bReadOnly) {
     Refuse("%s is read-only: it is used but never written", pszName);
+  } else {
+    return true;
   }
+  return false;
 }
 
 void SavedFile::Refuse(const char* format, ...) {
-  if (bRefused) return;
-  bRefused = true;
+  if (bRefusalSaid) return;
+  bRefusalSaid = true;
   std::fprintf(stderr, "%s: ", program_invocation_short_name);
   va_list arguments;
   va_start(arguments, format);

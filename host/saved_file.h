@@ -18,23 +18,22 @@ class SavedFile {
   // save writes.
   constexpr SavedFile(const char* name, uint64_t size) : pszName(name), uSize(size) {}
 
-  // Opens the file for reading (null when it is missing or refused) and
-  // decides afresh whether saves may write it.
+  // Opens the file for reading: null when it is missing or refused.
   std::FILE* Open();
-  // Writes `uSize` bytes through a temporary file unless the file is
-  // refused; true when they were written.
+  // Writes `uSize` bytes through a temporary file unless what bears the
+  // name now may not be written, or could not be read when it was opened;
+  // true when they were written.
   bool Save(const void* data);
 
-  bool Refused() const { return bRefused; }
-
  private:
-  // Refuses the file when what is there now may not be written.
-  void Check();
+  // Whether what bears the name now may be written; a refusal is said.
+  bool Writable();
   void Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   const char* pszName;
   uint64_t uSize;
-  bool bRefused = false;
+  bool bUnreadable = false;       // there when opened, but could not be read
+  bool bRefusalSaid = false;      // each refusal is said once
   bool bFailureReported = false;  // the card is rewritten after every block
 };
 
