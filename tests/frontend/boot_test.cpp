@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/disc/iso_fixture.h"
+#include "support/file_forms.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -192,6 +193,24 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
     EXPECT_NE(result.err.find(std::string("ERROR: ") + c.message + "\n"), std::string::npos)
         << result.err;
   }
+}
+
+// A guest that starts sort DMA in a loop, hundreds of thousands of times a
+// frame: the runner says so once and the count at exit, and runs on.
+TEST_F(BootTest, AGuestStartingSortDmaInALoopIsToldOnce) {
+  const ProcessResult result =
+      RunProcess({(kBin / "velorund_headless").string(), "-file", (kGuest / "sort_dma_loop.bin").string(),
+                  "-frames", "60"},
+                 kProcessTimeoutSeconds, {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 2000);
+  EXPECT_LE(result.err.size(), 200u) << result.err.substr(0, 2000);
+  EXPECT_EQ(Occurrences(result.err, "sort dma"), 2u) << result.err.substr(0, 2000);
+  EXPECT_NE(result.err.find("velorund_headless: sort dma: ormild\n"), std::string::npos) << result.err;
+  const size_t counted = result.err.find("\nsort dma: ");
+  ASSERT_NE(counted, std::string::npos) << result.err;
+  // Thousands at least: a count of a few would mean the loop did not run.
+  const std::string count = result.err.substr(counted + 11, result.err.find(" more times\n", counted) - counted - 11);
+  EXPECT_NE(count.find(','), std::string::npos) << result.err;
 }
 
 TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {

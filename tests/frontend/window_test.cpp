@@ -247,6 +247,36 @@ TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
   EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
 }
 
+// A guest that starts sort DMA in a loop shows its box once: closed as a
+// person closes it, no other follows, and Run > Exit ends the program, which
+// prints how often the guest did it again.
+TEST_F(WindowTest, AGuestStartingSortDmaInALoopShowsOneBoxAndRunExitEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the message box's forked child is unreliable under AddressSanitizer";
+#endif
+  fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "guest" / "sort_dma_loop.bin", dir_.Path() / "dma.bin");
+  Start({"-file", "dma.bin"});
+  OpenMenu(kRunMenu);
+  x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
+  // Where SDL cannot show a box (a loaded X server may refuse it), its text
+  // is on standard error and the machine runs on.
+  if (const unsigned long box = x_.WaitForWindow("sort dma", kWait)) {
+    x_.CloseWindow(box);
+    const unsigned long again = x_.WaitForWindow("sort dma", 3.0);
+    EXPECT_TRUE(again == 0 || again == box) << "another box came";
+  }
+  OpenMenu(kRunMenu);
+  x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+  const std::string log = Text(Log());
+  const size_t shown = log.find("sort dma: ormild\n");
+  ASSERT_NE(shown, std::string::npos) << log;
+  EXPECT_EQ(log.find("sort dma: ormild", shown + 1), std::string::npos) << "shown twice: " << log;
+  const size_t counted = log.find("\nsort dma: ");
+  ASSERT_NE(counted, std::string::npos) << log;
+  EXPECT_NE(log.find(" more times\n", counted), std::string::npos) << log;
+}
+
 // velorund_oldgfx is found by its own title, and greys both ZWrite items of
 // Options > Configure Video, which velorund draws as bright as Wireframe.
 TEST_F(WindowTest, TheOldGfxProgramGreysBothZWriteItems) {
