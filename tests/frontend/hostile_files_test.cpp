@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -95,6 +96,38 @@ TEST(HostileFilesTest, TheRunnerStartsAndKeepsWhatTheUserLeft) {
       }
     }
   }
+}
+
+// The files only read at start-up: a FIFO under their names neither blocks
+// the start nor is taken for the file. The boot ROM is only needed for a
+// drive boot, which then fails as without it; IP.BIN fails the start.
+TEST(HostileFilesTest, FilesOnlyReadAreRefusedByNameWhenNotRegular) {
+  TempWorkingDir dir;
+  ASSERT_EQ(mkfifo("dc_bios.bin", 0644), 0);
+  ASSERT_EQ(mkfifo("IP.BIN", 0644), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* said;
+    size_t biosLines;  // the refusal, and for a drive boot the failure after it
+  };
+  const Case cases[] = {
+      {{"-file", kProgram.string(), "-frames", "1"}, 0, "can't read dc_bios.bin: not a regular file\n", 1},
+      {{"-file", kProgram.string(), "-ip_bin", "1"}, 255, "ERROR: can't load IP.BIN: not a regular file\n", 1},
+      {{"-drive", "e"}, 255, "ERROR: can't read dc_bios.bin\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> argv = {(kBin / "velorund_headless").string()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = RunProcess(argv, kWait, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_FALSE(result.timedOut) << "the start blocked";
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_EQ(Occurrences(result.err, "dc_bios.bin"), c.biosLines) << result.err;
+  }
+  EXPECT_EQ(LookAt("dc_bios.bin").mode & S_IFMT, S_IFIFO);
+  EXPECT_EQ(LookAt("IP.BIN").mode & S_IFMT, S_IFIFO);
 }
 
 // velorund reads and saves the settings file; it ends on SIGTERM as when
