@@ -183,7 +183,7 @@ const char* PathExtension(const char* path) {
 }
 
 RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room) {
-  // A folder would open for reading here but holds no program.
+  // Only a regular file: a folder holds no program and a FIFO would block.
   int error = 0;
   std::FILE* file = host::OpenRegularFile(path, &error);
   if (file == nullptr) return RawLoadResult::kCannotOpen;

@@ -45,8 +45,8 @@ void FreeBlock(uint8_t*& block) {
   block = nullptr;
 }
 
-// The two images the machine saves; what their saves may write is decided
-// when they are loaded.
+// The two images the machine saves, each refused when what bears its name
+// may not be written (a longer, read-only or irregular file).
 host::SavedFile g_FlashSave{kFlashFileName, kFlashSize};
 host::SavedFile g_VmuSave{kVmuFileName, kVmuImageSize};
 
