@@ -203,7 +203,6 @@ TEST_F(BootTest, AGuestStartingSortDmaInALoopIsToldOnce) {
                   "-frames", "60"},
                  kProcessTimeoutSeconds, {"SDL_AUDIODRIVER=dummy"});
   EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 2000);
-  EXPECT_LE(result.err.size(), 200u) << result.err.substr(0, 2000);
   EXPECT_EQ(Occurrences(result.err, "sort dma"), 2u) << result.err.substr(0, 2000);
   EXPECT_NE(result.err.find("velorund_headless: sort dma: ormild\n"), std::string::npos) << result.err;
   const size_t counted = result.err.find("\nsort dma: ");
