@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/dialog/dialog_window.h"
+#include "host/gui_shared.h"
 
 namespace host {
 namespace {
@@ -61,6 +62,11 @@ bool DrawBox(DialogWindow* dialog, const char* text, bool fit) {
 }  // namespace
 
 bool ShowMessageWindow(const char* text, const char* caption) {
+  // Without a display the box would wait unseen for an answer.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const bool unseen = VideoShowsNothing();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (unseen) return false;
   const int estimate = static_cast<int>(std::min<size_t>(std::strlen(text), 80) * 7 + 2 * kMargin);
   DialogWindow* dialog = OpenDialogWindow(caption, std::max(estimate, 260), 120, SDL_GL_GetCurrentWindow());
   if (dialog == nullptr) return false;

@@ -27,7 +27,8 @@ add_dependencies(velorund_frontend_tests velorund_input)
 find_package(X11 REQUIRED)
 target_link_libraries(velorund_frontend_tests PRIVATE X11::X11)
 add_dependencies(velorund_frontend_tests velorund velorund_oldgfx velorund_headless velorund_input
-  guest_boot_signature guest_boot_ip_bin guest_gdrom_read_program guest_maple_program)
+  guest_boot_signature guest_boot_ip_bin guest_gdrom_read_program guest_maple_program
+  guest_sort_dma_loop)
 
 # The tile renderer's scenes end to end: the runner's screenshots read back.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)

@@ -237,6 +237,42 @@ TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
   }
 }
 
+// A guest that starts sort DMA in a loop shows its box once: closed as a
+// person closes it, no other follows, and Run > Exit ends the program, which
+// prints how often the guest did it again; SIGTERM with the box up ends it too.
+TEST_F(WindowTest, AGuestStartingSortDmaInALoopShowsOneBoxAndRunExitEnds) {
+  fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "guest" / "sort_dma_loop.bin", dir_.Path() / "dma.bin");
+  // The box closed as a person would, then Run > Exit; or SIGTERM while the
+  // box is up, which closes it and ends the program.
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "Run > Exit");
+    fs::remove(Log());
+    Start({"-file", "dma.bin"});
+    OpenMenu(kRunMenu);
+    x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
+    const unsigned long box = x_.WaitForWindow("sort dma", kWait);
+    ASSERT_NE(box, 0u) << Text(Log());
+    if (bySignal) {
+      kill(child_, SIGTERM);
+      EXPECT_EQ(WaitForExit(&child_, 5.0), 0) << Text(Log());
+    } else {
+      x_.CloseWindow(box);
+      const unsigned long again = x_.WaitForWindow("sort dma", 3.0);
+      EXPECT_TRUE(again == 0 || again == box) << "another box came";
+      OpenMenu(kRunMenu);
+      x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
+      EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+    }
+    const std::string log = Text(Log());
+    const size_t shown = log.find("sort dma: ormild\n");
+    ASSERT_NE(shown, std::string::npos) << log;
+    EXPECT_EQ(log.find("sort dma: ormild", shown + 1), std::string::npos) << "shown twice: " << log;
+    const size_t counted = log.find("\nsort dma: ");
+    ASSERT_NE(counted, std::string::npos) << log;
+    EXPECT_NE(log.find(" more times\n", counted), std::string::npos) << log;
+  }
+}
+
 // velorund_oldgfx is found by its own title, and greys both ZWrite items of
 // Options > Configure Video, which velorund draws as bright as Wireframe.
 TEST_F(WindowTest, TheOldGfxProgramGreysBothZWriteItems) {
