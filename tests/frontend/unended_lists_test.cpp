@@ -47,7 +47,9 @@ class UnendedListsTest : public ::testing::Test {
     if (screenshot) argv.insert(argv.end(), {"-screenshot", "shot.png"});
     if (oldGfx) argv.insert(argv.end(), {"-oldgfx", "1"});
     Outcome run;
-    run.result = RunProcess(argv, 600.0, {"SDL_AUDIODRIVER=dummy"});
+    // Under AddressSanitizer freed memory would sit in its quarantine and
+    // count as resident: the runner's own peak is what is measured.
+    run.result = RunProcess(argv, 600.0, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=quarantine_size_mb=0"});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
     std::ifstream sent("sent.bin", std::ios::binary);
     sent.read(reinterpret_cast<char*>(&run.lastSent), sizeof run.lastSent);
@@ -75,10 +77,12 @@ TEST_F(UnendedListsTest, EachFramesPictureShowsAtTheNextFramesListInit) {
       ASSERT_EQ(run.width, 640);
       ASSERT_EQ(run.height, 480);
       EXPECT_EQ(run.At(320, 240), FrameColour(frames - 1)) << std::hex << run.At(320, 240);
-      EXPECT_EQ(run.At(64, 64), FrameColour(frames - 1)) << "the quad's top-left pixel";
-      EXPECT_EQ(run.At(575, 415), FrameColour(frames - 1)) << "the quad's bottom-right pixel";
-      EXPECT_EQ(run.At(576, 240), kBackground) << "right of the quad";
-      EXPECT_EQ(run.At(320, 416), kBackground) << "below the quad";
+      // The quad (64, 64)-(576, 416) covers pixels 65-576 and 65-416: the
+      // renderers move the guest's coordinates half a pixel on.
+      EXPECT_EQ(run.At(65, 65), FrameColour(frames - 1)) << "the quad's top-left pixel";
+      EXPECT_EQ(run.At(576, 416), FrameColour(frames - 1)) << "the quad's bottom-right pixel";
+      for (const auto& [x, y] : {std::pair{64, 240}, std::pair{577, 240}, std::pair{320, 64}, std::pair{320, 417}})
+        EXPECT_EQ(run.At(x, y), kBackground) << "beside the quad at " << x << "," << y;
       for (const auto& [x, y] : {std::pair{320, 0}, std::pair{320, 479}, std::pair{0, 240}, std::pair{639, 240},
                                  std::pair{0, 0}, std::pair{639, 479}})
         EXPECT_EQ(run.At(x, y), kBackground) << "at " << x << "," << y << ": " << std::hex << run.At(x, y);
