@@ -514,6 +514,21 @@ TEST_F(GlDeviceTest, ReadBackRowsRunTopDown) {
   }
 }
 
+// A viewport off the origin bounds clears and draws to its rows and
+// columns, counted from the top left.
+TEST_F(GlDeviceTest, AViewportBoundsClearsAndDrawsFromTheTopLeft) {
+  device_->SetViewport({4, 8, 16, 6, 0.0f, 1.0f});
+  device_->Clear(0xFFFF0000, 1.0f);
+  Draw(Pixels(0, 0, kSize, 11, 0.5f, 0xFF00FF00));
+  const std::vector<uint32_t> pixels = device_->ReadPixels();
+  for (int y = 0; y < static_cast<int>(kSize); ++y)
+    for (int x = 0; x < static_cast<int>(kSize); ++x) {
+      const bool inside = x >= 4 && x < 20 && y >= 8 && y < 14;
+      const uint32_t expected = !inside ? kBlack : y < 11 ? 0xFF00FF00 : 0xFFFF0000;
+      EXPECT_EQ(pixels[static_cast<size_t>(y) * kSize + x], expected) << x << "," << y;
+    }
+}
+
 TEST_F(GlDeviceTest, RhwNotPositiveOrNotFiniteIsTakenAsOne) {
   for (float rhw : {0.0f, -1.0f, INFINITY, NAN}) {
     device_->Clear(kBlack, 1.0f);
