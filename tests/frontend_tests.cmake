@@ -34,4 +34,4 @@ add_dependencies(velorund_frontend_tests velorund velorund_oldgfx velorund_headl
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(velorund_frontend_tests PRIVATE PkgConfig::STB)
 add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest_ta_scene_2
-  guest_ta_scene_3 guest_ta_scene_4 guest_demo)
+  guest_ta_scene_3 guest_ta_scene_4 guest_ta_unended_lists guest_demo)

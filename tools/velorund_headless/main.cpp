@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseHeadlessOptions(argc, argv, &options, &error)) return Usage(error);
   ReadSettings();
+  // A screenshot holds the guest's picture alone.
+  g_bShowStats = 0;
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
