@@ -97,38 +97,11 @@ void Arm7Debugger::RunAddress(char letter, uint32_t address) {
   }
 }
 
-void Arm7Debugger::OnModeKey(int32_t key) {
-  switch (key) {
-    case host::kVkF5:
-      if (eMode != E_DEBUG_STEP_OVER) break;
-      if (host::IsControlHeld()) {
-        EnterFastBreakpoint(0);
-      } else {
-        EnterBreakpoint(kStepBreakAddress);
-      }
-      break;
-    case host::kVkF10:
-      switch (eMode) {
-        case E_DEBUG_STEP_OVER:
-          if (pRegisters) pRegisters->Snapshot();
-          if (pCpu->bRunning) pCpu->Step();
-          EnterStepOver();
-          Update();
-          break;
-        case E_DEBUG_BREAKPOINT:
-          EnterStepOver();
-          Update();
-          break;
-        case E_DEBUG_FAST_BREAKPOINT:
-          RestoreBreakpoint();
-          EnterStepOver();
-          Update();
-          break;
-        default: break;
-      }
-      break;
-    default: break;
-  }
+void Arm7Debugger::StepOnce() {
+  if (pRegisters) pRegisters->Snapshot();
+  if (pCpu->bRunning) pCpu->Step();
+  EnterStepOver();
+  Update();
 }
 
 void Arm7Debugger::FormatLine(uint32_t address, char* text, size_t size) {

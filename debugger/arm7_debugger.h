@@ -24,12 +24,12 @@ class Arm7Debugger : public ListingDebugger {
                   int height);
   void EnterStepOver() override;
   // The SH-4 peer single-steps alongside.
-  void EnterBreakpoint(uint32_t address);
+  void EnterBreakpoint(uint32_t address) override;
   // A break below sound RAM's end; from 0x200000 up none. The SH-4 peer
   // runs fast without a mark.
-  void EnterFastBreakpoint(uint32_t address);
+  void EnterFastBreakpoint(uint32_t address) override;
   // No mark is ever written, so there is nothing to put back.
-  void RestoreBreakpoint();
+  void RestoreBreakpoint() override;
 
   Arm7Cpu* pCpu = nullptr;
   std::unique_ptr<Arm7RegistersWindow> pRegisters;
@@ -38,7 +38,7 @@ class Arm7Debugger : public ListingDebugger {
  protected:
   uint32_t ProgramCounter() const override;
   void FormatLine(uint32_t address, char* text, size_t size) override;
-  void OnModeKey(int32_t key) override;
+  void StepOnce() override;
   uint32_t StepForBreakpoint() override;
   bool RunLetter(char letter) override;
   void RunAddress(char letter, uint32_t address) override;

@@ -58,21 +58,50 @@ void ListingDebugger::ShowBackTrace(uint32_t address) {
 }
 
 void ListingDebugger::OnKey(int32_t key) {
-  if (key == host::kVkReturn) {
-    char text[kInputBoxBufferSize];
-    if (InputBox(hInstance, this, text, "edit text", kInputBoxPlace.x, kInputBoxPlace.y, kInputBoxPlace.width,
-                 kInputBoxPlace.height))
-      ExecuteCommand(text);
-    return;
+  switch (key) {
+    case host::kVkReturn: {
+      char text[kInputBoxBufferSize];
+      if (InputBox(hInstance, this, text, "edit text", kInputBoxPlace.x, kInputBoxPlace.y, kInputBoxPlace.width,
+                   kInputBoxPlace.height))
+        ExecuteCommand(text);
+      break;
+    }
+    case 'B':
+      if (eMode != E_DEBUG_BACKTRACE || backTrace.empty()) break;
+      ShowBackTrace(backTrace.front());
+      backTrace.pop_front();
+      break;
+    case host::kVkF5:
+      if (eMode != E_DEBUG_STEP_OVER) break;
+      if (host::IsControlHeld()) {
+        EnterFastBreakpoint(0);  // no mark: the run goes on until F10
+      } else {
+        EnterBreakpoint(kStepBreakAddress);
+      }
+      break;
+    case host::kVkF10: OnStepKey(); break;
+    default: OnModeKey(key); break;
   }
-  if (key != 'B') {
-    OnModeKey(key);
-    return;
-  }
-  if (eMode != E_DEBUG_BACKTRACE || backTrace.empty()) return;
-  ShowBackTrace(backTrace.front());
-  backTrace.pop_front();
 }
+
+void ListingDebugger::OnStepKey() {
+  switch (eMode) {
+    case E_DEBUG_STEP_OVER: StepOnce(); break;
+    case E_DEBUG_FAST_BREAKPOINT:
+      RestoreBreakpoint();
+      EnterStepOver();
+      Update();
+      break;
+    case E_DEBUG_BREAKPOINT:
+    case E_DEBUG_DYNAREC:
+      EnterStepOver();
+      Update();
+      break;
+    default: break;  // the back trace stays until B or a command
+  }
+}
+
+void ListingDebugger::OnModeKey(int32_t) {}
 
 void ListingDebugger::TickBreakpoint() {
   if (ProgramCounter() == uBreakAddress) {

@@ -15,11 +15,16 @@ class ListingDebugger : public DebugTextWindow {
  public:
   void Draw() override;
   void Scroll(int32_t lines) override;
-  // Enter reads a command, 'B' walks the back trace; every other key is the
-  // CPU's (OnModeKey).
+  // Enter reads a command, 'B' walks the back trace, F5 starts a breakpoint
+  // run (with Ctrl a fast one) and F10 steps or ends a run; other keys are
+  // the CPU's own (OnModeKey).
   void OnKey(int32_t key) override;
 
   virtual void EnterStepOver() = 0;
+  virtual void EnterBreakpoint(uint32_t address) = 0;
+  virtual void EnterFastBreakpoint(uint32_t address) = 0;
+  // Puts back what a fast breakpoint wrote into guest code.
+  virtual void RestoreBreakpoint() = 0;
   void EnterBackTrace();
   // A command line: an empty one does nothing; one the debugger cannot take
   // does nothing but name the fault in the title ("bad address: zz").
@@ -48,7 +53,9 @@ class ListingDebugger : public DebugTextWindow {
   virtual uint32_t ProgramCounter() const = 0;
   // The listing line of the instruction at `address`.
   virtual void FormatLine(uint32_t address, char* text, size_t size) = 0;
-  virtual void OnModeKey(int32_t key) = 0;
+  virtual void OnModeKey(int32_t key);
+  // F10 in step-over mode: one step, shown.
+  virtual void StepOnce() = 0;
   // One step for the breakpoint run, and the acknowledgement of a stop.
   virtual uint32_t StepForBreakpoint() = 0;
   virtual void AcknowledgeStop() {}
@@ -61,6 +68,8 @@ class ListingDebugger : public DebugTextWindow {
   virtual bool RunArgument(char letter, const char* argument);
 
  private:
+  void OnStepKey();
+
   const uint32_t uLineBytes_;
   const size_t uMinAddressDigits_;
 };

@@ -221,45 +221,15 @@ void Sh4Debugger::StepOnce() {
 }
 
 void Sh4Debugger::OnModeKey(int32_t key) {
-  switch (key) {
-    case host::kVkF5:
-      if (eMode != E_DEBUG_STEP_OVER) break;
-      if (host::IsControlHeld()) {
-        SetTitle("DEBUG Fast Breakpoint");
-        eMode = E_DEBUG_FAST_BREAKPOINT;
-      } else {
-        EnterBreakpoint(kStepBreakAddress);
-      }
-      break;
-    case host::kVkF6:
-      if (eMode == E_DEBUG_STEP_OVER) EnterDynarec();
-      break;
-    case host::kVkF8: {
-      if (eMode != E_DEBUG_STEP_OVER) break;
-      // Through the page tables: the boot ROM has no RAM pointer.
-      const uint32_t pc = pCpu->PC;
-      const InstructionForm* form = pCpu->GetInstructionForm(ReadGuestWord(pc));
-      const bool delayed = form != nullptr && (form->uFlags & E_FORM_DELAYED) != 0;
-      EnterFastBreakpoint(pc + (delayed ? 2 * kInstructionBytes : kInstructionBytes));
-      break;
-    }
-    case host::kVkF10:
-      switch (eMode) {
-        case E_DEBUG_STEP_OVER: StepOnce(); break;
-        case E_DEBUG_BREAKPOINT:
-        case E_DEBUG_DYNAREC:
-          EnterStepOver();
-          Update();
-          break;
-        case E_DEBUG_FAST_BREAKPOINT:
-          RestoreBreakpoint();
-          EnterStepOver();
-          Update();
-          break;
-        default: break;
-      }
-      break;
-    default: break;
+  if (eMode != E_DEBUG_STEP_OVER) return;
+  if (key == host::kVkF6) {
+    EnterDynarec();
+  } else if (key == host::kVkF8) {
+    // Through the page tables: the boot ROM has no RAM pointer.
+    const uint32_t pc = pCpu->PC;
+    const InstructionForm* form = pCpu->GetInstructionForm(ReadGuestWord(pc));
+    const bool delayed = form != nullptr && (form->uFlags & E_FORM_DELAYED) != 0;
+    EnterFastBreakpoint(pc + (delayed ? 2 * kInstructionBytes : kInstructionBytes));
   }
 }
 

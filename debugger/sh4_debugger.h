@@ -28,10 +28,10 @@ class Sh4Debugger : public ListingDebugger {
                   int height);
   void ShowMemory(uint32_t address);
   void EnterStepOver() override;
-  void EnterBreakpoint(uint32_t address);
+  void EnterBreakpoint(uint32_t address) override;
   // Marks `address` in system RAM; an address without RAM gets no mark.
-  void EnterFastBreakpoint(uint32_t address);
-  void RestoreBreakpoint();
+  void EnterFastBreakpoint(uint32_t address) override;
+  void RestoreBreakpoint() override;
   void EnterDynarec();
 
   std::unique_ptr<Sh4Disassembler> pDisassembler;
@@ -47,7 +47,8 @@ class Sh4Debugger : public ListingDebugger {
  protected:
   uint32_t ProgramCounter() const override;
   void FormatLine(uint32_t address, char* text, size_t size) override;
-  void OnModeKey(int32_t key) override;
+  void OnModeKey(int32_t key) override;  // F6 and F8
+  void StepOnce() override;
   uint32_t StepForBreakpoint() override;
   void AcknowledgeStop() override;
   bool RunLetter(char letter) override;
@@ -61,7 +62,6 @@ class Sh4Debugger : public ListingDebugger {
   // One pass's ARM7 run; true when it reached the ARM7 debugger's breakpoint.
   bool RunArm7Pass();
   void StopRun();
-  void StepOnce();
   void TickFastBreakpoint();
 };
 

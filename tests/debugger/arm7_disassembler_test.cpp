@@ -32,6 +32,15 @@ class Arm7DisassemblerTest : public ::testing::Test {
   void PutWord(uint32_t address, uint32_t word) {
     for (int b = 0; b < 4; ++b) ram_[(address + b) & 0x1FFFFF] = static_cast<uint8_t>(word >> (8 * b));
   }
+  // The words one after another from address 0, and their bytes for objdump.
+  std::vector<unsigned char> PutWords(const std::vector<uint32_t>& words) {
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i < words.size(); ++i) {
+      PutWord(static_cast<uint32_t>(4 * i), words[i]);
+      for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(words[i] >> (8 * b)));
+    }
+    return bytes;
+  }
   void PutHalf(uint32_t address, uint32_t half) {
     for (int b = 0; b < 2; ++b) ram_[(address + b) & 0x1FFFFF] = static_cast<uint8_t>(half >> (8 * b));
   }
@@ -609,11 +618,7 @@ TEST_F(ArmFieldCheck, ArmRowsAgainstCapstoneAndBinutils) {
     words.push_back(0xE92D0000 | list);
     words.push_back(0xE8900000 | list);
   }
-  std::vector<unsigned char> bytes;
-  for (size_t i = 0; i < words.size(); ++i) {
-    PutWord(static_cast<uint32_t>(4 * i), words[i]);
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(words[i] >> (8 * b)));
-  }
+  const std::vector<unsigned char> bytes = PutWords(words);
   const std::vector<ObjdumpLine> binutils = ObjdumpRawBinary(ARM_OBJDUMP, {"-m", "armv4t", "-EL"}, bytes);
   ASSERT_EQ(binutils.size(), words.size());
 
@@ -783,15 +788,12 @@ TEST_F(Arm7DisassemblerTest, ArmTransfersAgainstBinutilsLineByLine) {
         for (uint32_t sh = 1; sh < 4; ++sh) {
           if (sh != 1 && (flags & 1) == 0) continue;  // LDRD/STRD in later architectures
           const uint32_t halfword = (common & ~0x00400000u) | 0x90 | sh << 5;
-          words.push_back(halfword | 3);                             // register offset
-          for (uint32_t offset : {0x00u, 0x04u, 0xEEu}) words.push_back(halfword | 0x00400000 | (offset & 0xF0) << 4 | (offset & 0xF));
+          words.push_back(halfword | 3);  // register offset
+          for (uint32_t offset : {0x00u, 0x04u, 0xEEu})
+            words.push_back(halfword | 0x00400000 | (offset & 0xF0) << 4 | (offset & 0xF));
         }
       }
-  std::vector<unsigned char> bytes;
-  for (size_t i = 0; i < words.size(); ++i) {
-    PutWord(static_cast<uint32_t>(4 * i), words[i]);
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(words[i] >> (8 * b)));
-  }
+  const std::vector<unsigned char> bytes = PutWords(words);
   const std::vector<ObjdumpLine> binutils = ObjdumpRawBinary(ARM_OBJDUMP, {"-m", "armv4t", "-EL"}, bytes);
   ASSERT_EQ(binutils.size(), words.size());
   const std::vector<std::string> differ = Disagreements(binutils, false, [&](uint32_t a) { return Arm(a); });

@@ -190,8 +190,8 @@ TEST_F(DriverDemoTest, F6RunsTheDemoIntoTheMainWindow) {
   constexpr int kMenuBar = 20;
   const bool shown = WaitForScreen([&](const Screenshot& s) {
     const int x = left + 600, y = top + kMenuBar + 150;
-    return std::abs(static_cast<int>(s.Red(x, y)) - 0x10) <= 2 && std::abs(static_cast<int>(s.Green(x, y)) - 0x20) <= 2 &&
-           std::abs(static_cast<int>(s.Blue(x, y)) - 0x40) <= 2;
+    const auto near = [](uint32_t channel, int value) { return std::abs(static_cast<int>(channel) - value) <= 2; };
+    return near(s.Red(x, y), 0x10) && near(s.Green(x, y), 0x20) && near(s.Blue(x, y), 0x40);
   });
   EXPECT_TRUE(shown) << "no demo picture in the main window\n" << Errors();
   x_.CloseWindow(main);
