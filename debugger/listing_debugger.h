@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "debugger/debug_modes.h"
 #include "debugger/debug_text_window.h"
@@ -34,7 +33,7 @@ class ListingDebugger : public DebugTextWindow {
   uint32_t eMode = E_DEBUG_STEP_OVER;
   BackTrace backTrace;
   uint32_t uBackTraceAddress = 0;  // marked in back-trace mode
-  uint32_t uBreakAddress = 0;
+  uint32_t uBreakAddress = 0;  // where a breakpoint run stops
 
  protected:
   // `minAddressDigits`: the SH-4's address commands take at least six digits,
@@ -50,6 +49,10 @@ class ListingDebugger : public DebugTextWindow {
   // The title names what went wrong with a command.
   void Complain(const char* what, const char* text);
 
+  // Each CPU's own, as they step, stop and break differently: the SH-4's
+  // interpreter leaves a stop status to clear and its breakpoints mark RAM,
+  // the ARM7 steps only while it runs and compares uPC (its core would run a
+  // mark as an instruction).
   virtual uint32_t ProgramCounter() const = 0;
   // The listing line of the instruction at `address`.
   virtual void FormatLine(uint32_t address, char* text, size_t size) = 0;
