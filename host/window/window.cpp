@@ -109,6 +109,8 @@ void DestroyWindow(Window* window) {
 
 void SetWindowTitle(Window* window, const char* title) { SDL_SetWindowTitle(window->pWindow, title); }
 
+void MoveWindow(Window* window, int x, int y) { SDL_SetWindowPosition(window->pWindow, x, y); }
+
 void* NativeWindowHandle(Window* window) { return window != nullptr ? window->pWindow : nullptr; }
 
 void BeginWindowPaint(Window* window) {
