@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/dialog/dialog_window.h"
+#include "host/gui_shared.h"
 #include "host/window/window_internal.h"
 
 namespace host {
@@ -60,21 +61,6 @@ int32_t VirtualKeyOf(SDL_Keycode key) {
     case SDLK_HOME: return kHomeVk;
     case SDLK_END: return kEndVk;
     case SDLK_SPACE: return kSpaceVk;
-    default: return 0;
-  }
-}
-
-uint32_t WindowIdOf(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_WINDOWEVENT: return event.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return event.key.windowID;
-    case SDL_TEXTEDITING: return event.edit.windowID;
-    case SDL_TEXTINPUT: return event.text.windowID;
-    case SDL_MOUSEMOTION: return event.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return event.button.windowID;
-    case SDL_MOUSEWHEEL: return event.wheel.windowID;
     default: return 0;
   }
 }
@@ -184,7 +170,7 @@ void PaintTextWindow(TextWindow* window, const TextRun* runs, size_t runCount, c
 
 bool DispatchTextWindowEvent(const void* sdlEvent) {
   const auto& event = *static_cast<const SDL_Event*>(sdlEvent);
-  const uint32_t id = WindowIdOf(event);
+  const uint32_t id = EventWindowId(event);
   if (id == 0) return false;
   for (TextWindow* window : g_textWindows) {
     if (window->uWindowId != id) continue;
