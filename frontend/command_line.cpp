@@ -37,3 +37,13 @@ bool JoinCommandLine(int argc, const char* const* argv, char* out, size_t size) 
   std::memcpy(out, text.c_str(), text.size() + 1);
   return true;
 }
+
+bool AsksForHelp(int argc, const char* const* argv) {
+  for (int index = 1; index < argc; ++index) {
+    const char* argument = argv[index];
+    if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
+        std::strcmp(argument, "-help") == 0)
+      return true;
+  }
+  return false;
+}

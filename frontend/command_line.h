@@ -8,3 +8,6 @@
 // Joins argv[1..] into `out` (`size` bytes with the terminating zero).
 // False, with `out` empty, when the text does not fit.
 bool JoinCommandLine(int argc, const char* const* argv, char* out, size_t size);
+
+// Whether any argument asks for the usage: "-h", "--help" or "-help".
+bool AsksForHelp(int argc, const char* const* argv);

@@ -1,7 +1,6 @@
 #include "frontend/velorund_main.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "frontend/command_line.h"
 #include "frontend/cpu_features.h"
@@ -32,16 +31,6 @@ constexpr const char* kUsageText =
 int Fatal(const char* text) {
   host::ShowMessageBox(text, "ERROR");
   return kFatalExitCode;
-}
-
-bool AsksForHelp(int argc, char** argv) {
-  for (int index = 1; index < argc; ++index) {
-    const char* argument = argv[index];
-    if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
-        std::strcmp(argument, "-help") == 0)
-      return true;
-  }
-  return false;
 }
 
 int Help() {

@@ -12,8 +12,6 @@
 // start-up failed (its message is on standard error).
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "debugger/arm7_debugger.h"
@@ -26,18 +24,14 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
-#include "graphics/old_renderer/old_renderer_binding.h"
-#include "graphics/tile_renderer/tile_renderer_binding.h"
-#include "host/dynamic_library.h"
 #include "host/fault_handler.h"
 #include "host/message_box.h"
 #include "host/process.h"
 #include "host/window/window.h"
-#include "machine/memory/guest_span.h"
 #include "machine/sh4/sh4.h"
 #include "sound/arm7/arm7_cpu.h"
 #include "tools/velorund_headless/headless_options.h"
-#include "tools/velorund_headless/idle_input.h"
+#include "tools/velorund_headless/runner_common.h"
 
 namespace {
 
@@ -56,41 +50,9 @@ constexpr const char* kUsageText =
     "  boots as velorund_headless does and opens the SH-4 and ARM7 debuggers;\n"
     "  -dump A:L:F writes L bytes of guest RAM from address A to file F at the end\n";
 
-void PrintMessage(const char* text, const char* caption, host::MessageIcon) {
-  std::fprintf(stderr, "velorund_debug: %s: %s\n", caption, text);
-}
-
 int Usage(const std::string& error) {
   std::fprintf(stderr, "velorund_debug: %s\n%s", error.c_str(), kUsageText);
   return kUsageExitCode;
-}
-
-bool BindInput(void* window) {
-  const std::string path = host::ExecutableFolder() + "/" + kInputPluginFileName;
-  if (!std::filesystem::exists(path)) {
-    BindIdleInput();
-  } else if (LoadInputPluginFrom(path.c_str()) != 0) {
-    return false;
-  }
-  if (g_pfnInitInput(window) != 0) {
-    host::ShowMessageBox(kInputInitFailedText, "ERROR");
-    return false;
-  }
-  return true;
-}
-
-bool WriteDump(const DumpRequest& dump) {
-  const GuestSpan span = RamSpan(dump.uAddress, dump.uLength);
-  std::FILE* out = span.pHost != nullptr && span.uLength == dump.uLength ? std::fopen(dump.file.c_str(), "wb")
-                                                                         : nullptr;
-  bool written = out != nullptr;
-  if (written) {
-    written = std::fwrite(span.pHost, 1, span.uLength, out) == span.uLength;
-    written = std::fclose(out) == 0 && written;
-  }
-  if (!written) std::fprintf(stderr, "velorund_debug: can't write 0x%08X:%u to %s\n", dump.uAddress,
-                             dump.uLength, dump.file.c_str());
-  return written;
 }
 
 bool Running(uint32_t mode) {
@@ -168,22 +130,15 @@ void RunDebugLoop() {
   }
 }
 
-bool IsHelp(const char* argument) {
-  return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
-         std::strcmp(argument, "-help") == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   host::CatchTerminationSignals();
   host::PostQuitOnTerminationSignal();
-  host::SetMessageBoxSink(PrintMessage);
-  for (int index = 1; index < argc; ++index) {
-    if (IsHelp(argv[index])) {
-      std::fputs(kUsageText, stdout);
-      return 0;
-    }
+  host::SetMessageBoxSink(PrintRunnerMessage);
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsageText, stdout);
+    return 0;
   }
   HeadlessOptions options;
   std::string error;
@@ -193,17 +148,13 @@ int main(int argc, char** argv) {
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
   // Before the window: its title asks the renderer.
-  if (options.bOldGfx) {
-    BindOldGfxRenderer();
-  } else {
-    BindTileRenderer();
-  }
+  BindRunnerRenderer(options.bOldGfx);
   if (!CreateMainWindow()) {
     std::fprintf(stderr, "velorund_debug: can't open a window: %s\n", host::WindowError());
     return kFatalExitCode;
   }
   host::MoveWindow(g_hMainWnd, kMainWindowPlace.x, kMainWindowPlace.y);
-  if (!BindInput(host::NativeWindowHandle(g_hMainWnd))) {
+  if (!BindRunnerInput(host::NativeWindowHandle(g_hMainWnd))) {
     DestroyMainWindow();
     return kFatalExitCode;
   }
@@ -215,7 +166,7 @@ int main(int argc, char** argv) {
 
   int status = host::CaughtTerminationSignal() != 0 ? kSignalExitBase + host::CaughtTerminationSignal() : 0;
   bool dumped = true;
-  for (const DumpRequest& dump : options.dumps) dumped = WriteDump(dump) && dumped;
+  for (const DumpRequest& dump : options.dumps) dumped = WriteRamDump(dump) && dumped;
   ShutdownMachine();
   FreeInputPlugin();
   DestroyMainWindow();

@@ -20,11 +20,8 @@
 // command line, or a dump or screenshot that could not be written; 3 the SH-4 stopped on
 // no instruction; 128 + the signal after SIGINT or SIGTERM; 255 the start-up
 // failed (its message is on standard error).
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "frontend/command_line.h"
@@ -34,17 +31,13 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
-#include "graphics/old_renderer/old_renderer_binding.h"
-#include "graphics/tile_renderer/tile_renderer_binding.h"
-#include "host/dynamic_library.h"
 #include "host/fault_handler.h"
 #include "host/message_box.h"
 #include "host/process.h"
 #include "machine/bios/system_bios.h"
-#include "machine/memory/guest_span.h"
 #include "machine/sh4/sh4.h"
 #include "tools/velorund_headless/headless_options.h"
-#include "tools/velorund_headless/idle_input.h"
+#include "tools/velorund_headless/runner_common.h"
 #include "tools/velorund_headless/screenshot.h"
 
 namespace {
@@ -69,10 +62,6 @@ constexpr const char* kUsageText =
     "  -dump A:L:F   write L bytes of guest RAM from address A to file F\n"
     "                after the run; numbers decimal or 0x hexadecimal\n";
 
-void PrintMessage(const char* text, const char* caption, host::MessageIcon) {
-  std::fprintf(stderr, "velorund_headless: %s: %s\n", caption, text);
-}
-
 int Usage(const std::string& error) {
   std::fprintf(stderr, "velorund_headless: %s\n", error.c_str());
   std::fprintf(stderr, kUsageText, HeadlessOptions{}.uFrames);
@@ -82,44 +71,6 @@ int Usage(const std::string& error) {
 int Help() {
   std::printf(kUsageText, HeadlessOptions{}.uFrames);
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kUsageExitCode;
-}
-
-// The plug-in beside the runner, as the program binds it, or the idle one.
-bool BindInput() {
-  const std::string path = host::ExecutableFolder() + "/" + kInputPluginFileName;
-  if (!std::filesystem::exists(path)) {
-    BindIdleInput();
-  } else if (LoadInputPluginFrom(path.c_str()) != 0) {
-    return false;
-  }
-  if (g_pfnInitInput(nullptr) != 0) {
-    host::ShowMessageBox(kInputInitFailedText, "ERROR");
-    return false;
-  }
-  return true;
-}
-
-bool WriteDump(const DumpRequest& dump) {
-  const GuestSpan span = RamSpan(dump.uAddress, dump.uLength);
-  if (span.pHost == nullptr || span.uLength != dump.uLength) {
-    std::fprintf(stderr, "velorund_headless: 0x%08X:%u is not inside system RAM\n", dump.uAddress,
-                 dump.uLength);
-    return false;
-  }
-  // A full disk shows only at the flush or the close: both are checked.
-  std::FILE* out = std::fopen(dump.file.c_str(), "wb");
-  bool written = out != nullptr;
-  if (written) {
-    written = std::fwrite(span.pHost, 1, span.uLength, out) == span.uLength;
-    written = std::fflush(out) == 0 && written;
-    written = std::fclose(out) == 0 && written;
-  }
-  if (!written) {
-    std::fprintf(stderr, "velorund_headless: can't write %s: %s\n", dump.file.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  return true;
 }
 
 // After a frame: the exit status of a CPU that stopped on a halfword with no
@@ -160,19 +111,12 @@ int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until, Fram
   return 0;
 }
 
-bool IsHelp(const char* argument) {
-  return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
-         std::strcmp(argument, "-help") == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   host::CatchTerminationSignals();
-  host::SetMessageBoxSink(PrintMessage);
-  for (int index = 1; index < argc; ++index) {
-    if (IsHelp(argv[index])) return Help();
-  }
+  host::SetMessageBoxSink(PrintRunnerMessage);
+  if (AsksForHelp(argc, argv)) return Help();
   HeadlessOptions options;
   std::string error;
   if (!ParseHeadlessOptions(argc, argv, &options, &error)) return Usage(error);
@@ -182,12 +126,8 @@ int main(int argc, char** argv) {
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
-  if (options.bOldGfx) {
-    BindOldGfxRenderer();
-  } else {
-    BindTileRenderer();
-  }
-  if (!BindInput()) return kFatalExitCode;
+  BindRunnerRenderer(options.bOldGfx);
+  if (!BindRunnerInput(nullptr)) return kFatalExitCode;
 
   StartEmulation();
   const auto started = std::chrono::steady_clock::now();
@@ -202,7 +142,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   bool dumped = true;
-  for (const DumpRequest& dump : options.dumps) dumped = WriteDump(dump) && dumped;
+  for (const DumpRequest& dump : options.dumps) dumped = WriteRamDump(dump) && dumped;
   if (!options.screenshot.empty()) dumped = WriteScreenshot(options.screenshot) && dumped;
   ShutdownMachine();
   FreeInputPlugin();

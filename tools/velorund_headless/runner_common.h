@@ -1,0 +1,23 @@
+// What velorund_headless and velorund_debug share around the machine they
+// boot: the messages on standard error, the renderer, the input plug-in and
+// the RAM dumps.
+// Lines carry the running program's name.
+#pragma once
+
+#include "host/message_box.h"
+#include "tools/velorund_headless/headless_options.h"
+
+// A message box's text on standard error: "<program>: <caption>: <text>".
+void PrintRunnerMessage(const char* text, const char* caption, host::MessageIcon icon);
+
+// The old renderer behind the hooks, as velorund_oldgfx has it, or the tile
+// renderer, as velorund has it.
+void BindRunnerRenderer(bool oldGfx);
+
+// The plug-in beside the runner, as the program binds it, or the idle one
+// when there is none; initialised with `window` (null without one).
+bool BindRunnerInput(void* window);
+
+// Writes the dump's range of system RAM to its file; false, with one line on
+// standard error, when the range is not in RAM or the file is not written.
+bool WriteRamDump(const DumpRequest& dump);
