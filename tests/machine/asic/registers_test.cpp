@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "asic_fixture.h"
+#include "common/debug_log.h"
 #include "dynarec/dynarec.h"
-#include "frontend/debug_log.h"
 #include "support/temp_dir.h"
 
 namespace asic_test {

@@ -121,8 +121,7 @@ TEST_F(MapleTest, ConditionRequestsOutsideTheControllersFormAreRefused) {
 }
 
 TEST_F(MapleTest, WithoutAPlugInTheControllersAreIdle) {
-  g_pfnUpdateInput = nullptr;
-  g_pfnGetInputState = nullptr;
+  g_InputLinks = StandInInputLinks();
   Run({{1, kMapleGetCondition, 0x60, 0x40, kReplies, {kMapleFunctionController}}});
   EXPECT_EQ(Word(kReplies), 0x03604008u);
   EXPECT_EQ(Bytes(kReplies + 8, 8), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0}));

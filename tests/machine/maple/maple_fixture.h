@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/input_plugin.h"
 #include "host/low_arena.h"
 #include "machine/asic/asic_links.h"
 #include "machine/asic/hw_registers.h"
@@ -101,8 +100,7 @@ class MapleTest : public ::testing::Test {
     cpu_->uFrameCount = 1;
     g_pSh4Cpu = cpu_.get();
     g_pPlugIn = &plugIn_;
-    g_pfnUpdateInput = FakeUpdateInput;
-    g_pfnGetInputState = FakeGetInputState;
+    g_InputLinks = {.UpdateInput = FakeUpdateInput, .GetInputState = FakeGetInputState};
     g_uLastInputFrame = 0xFFFFFFFF;
     HWRegisters::Init();
     ConnectMapleBus();
@@ -111,8 +109,7 @@ class MapleTest : public ::testing::Test {
   void TearDown() override {
     DisconnectMapleBus();
     HWRegisters::Shutdown();
-    g_pfnUpdateInput = nullptr;
-    g_pfnGetInputState = nullptr;
+    g_InputLinks = StandInInputLinks();
     g_pPlugIn = nullptr;
     g_pSh4Cpu = nullptr;
     g_pVmuImage = savedCard_;
