@@ -1,24 +1,32 @@
-// The JSON form of sh4run's cases and results.
+// sh4run's part of the case file (tools/case_file): its register set, read
+// and written in the order of the input format.
 #pragma once
 
-#include <stdexcept>
-#include <string>
-#include <vector>
+#include <nlohmann/json.hpp>
 
+#include <string>
+
+#include "tools/case_file/case_file.h"
 #include "tools/sh4run/run_case.h"
 
 namespace sh4run {
 
-// Bad input: the message names the case and the field.
-class InputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+// Apart from arm7run's: the SH-4 has its own registers and cases no options.
+struct Sh4Cases {
+  static constexpr const char* kTool = "sh4run";
+  using RegisterState = sh4run::RegisterState;
+  using RunCase = sh4run::RunCase;
+  using RunResult = sh4run::RunResult;
+  using Runner = sh4run::Runner;
+
+  static RegisterState ReadRegisters(const nlohmann::json& object, const case_file::Where& where);
+  static void ReadOptions(const nlohmann::json&, const case_file::Where&, RunCase&) {}
+  static void CheckBlock(const RunCase&, const MemoryBlock&, const std::string&, const case_file::Where&) {}
+  static nlohmann::ordered_json RegistersJson(const RegisterState& state);
+  // The status that stopped the run (0 when it ran every step).
+  static void WriteOutcome(nlohmann::ordered_json& object, const RunResult& result) {
+    object["status"] = result.status;
+  }
 };
-
-// Parses and checks every case before any runs; throws InputError.
-std::vector<RunCase> ParseCases(const std::string& text);
-
-// One JSON object per line inside a JSON array.
-std::string FormatResults(const std::vector<RunCase>& cases, const std::vector<RunResult>& results);
 
 }  // namespace sh4run
