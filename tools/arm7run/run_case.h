@@ -35,17 +35,11 @@ struct RegisterState {
 // 0), or the machine's own map over a 2 MB sound RAM.
 enum class MapKind { kSparse, kSound };
 
-struct RunCase {
-  std::string name;
-  RegisterState initial;
-  std::vector<MemoryBlock> memory;  // later blocks win where they overlap
-  uint32_t steps = 0;
+struct RunCase : case_file::Case<RegisterState> {
   MapKind map = MapKind::kSparse;
 };
 
-struct RunResult {
-  RegisterState final;
-  std::vector<WriteRecord> writes;
+struct RunResult : case_file::Result<RegisterState> {
   uint64_t cycles = 0;
 };
 
@@ -57,8 +51,6 @@ class Runner {
  public:
   Runner();
   ~Runner();
-  Runner(const Runner&) = delete;
-  Runner& operator=(const Runner&) = delete;
 
   RunResult Run(const RunCase& run);
 

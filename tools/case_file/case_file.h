@@ -5,12 +5,17 @@
 // run, as a Cpu class:
 //
 //   kTool                            the program's name in messages
-//   RegisterState, RunCase, RunResult, Runner (Runner::Run(const RunCase&))
-//   ReadRegisters(object, where)     the case's "initial"
+//   RunCase, Runner                  a case (Case<its registers> and its own
+//                                    fields) and what runs one (Run(const
+//                                    RunCase&) gives a Result and its own)
+//   Fields(state, field)             calls field(name, member) for each
+//                                    register in the order of "initial"
+//   CheckRegisters(state, where)     its own limits on "initial"
 //   ReadOptions(object, where, run)  its own case fields, read before "memory"
 //   CheckBlock(run, block, field, where)   its own limits on a memory block
-//   RegistersJson(state)             "final", in the field order of "initial"
 //   WriteOutcome(object, result)     its own result fields, after "writes"
+//
+// A CPU class without limits or case fields of its own derives from NoExtras.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace case_file {
@@ -36,6 +42,27 @@ struct WriteRecord {
   uint32_t size;  // 1, 2 or 4
   uint32_t value;
 };
+
+// The fields every case has; a CPU's RunCase adds its own.
+template <class Registers>
+struct Case {
+  std::string name;
+  Registers initial;
+  std::vector<MemoryBlock> memory;  // later blocks win where they overlap
+  uint32_t steps = 0;
+};
+
+// What every run gives; a CPU's RunResult adds its own.
+template <class Registers>
+struct Result {
+  Registers final;
+  std::vector<WriteRecord> writes;
+};
+
+template <class Cpu>
+using RegistersOf = decltype(std::declval<typename Cpu::RunCase>().initial);
+template <class Cpu>
+using ResultOf = decltype(std::declval<typename Cpu::Runner&>().Run(std::declval<const typename Cpu::RunCase&>()));
 
 // Bad input: the message names the case and the field.
 class InputError : public std::runtime_error {
@@ -56,6 +83,16 @@ class Where {
   std::string name_;
 };
 
+// The hooks of a CPU with nothing of its own to read or check.
+struct NoExtras {
+  template <class State>
+  static void CheckRegisters(const State&, const Where&) {}
+  template <class Run>
+  static void ReadOptions(const json&, const Where&, Run&) {}
+  template <class Run>
+  static void CheckBlock(const Run&, const MemoryBlock&, const std::string&, const Where&) {}
+};
+
 // object[key], which must be there; `path` is the object's own field name.
 const json& Member(const json& object, const char* key, const std::string& path, const Where& where);
 uint32_t U32(const json& value, const std::string& field, const Where& where);
@@ -68,10 +105,30 @@ void U32Array(const json& value, const std::string& field, const Where& where, s
     out[index] = U32(value[index], field + "[" + std::to_string(index) + "]", where);
 }
 
-// initial[key] as an array of N words.
+// initial[key] as a word or an array of N words.
+inline void ReadRegister(const json& initial, const char* key, const Where& where, uint32_t& out) {
+  out = U32(Member(initial, key, "initial", where), std::string("initial.") + key, where);
+}
 template <size_t N>
-void InitialArray(const json& initial, const char* key, const Where& where, std::array<uint32_t, N>& out) {
+void ReadRegister(const json& initial, const char* key, const Where& where, std::array<uint32_t, N>& out) {
   U32Array(Member(initial, key, "initial", where), std::string("initial.") + key, where, out);
+}
+
+template <class Cpu>
+RegistersOf<Cpu> ReadRegisters(const json& object, const Where& where) {
+  if (!object.is_object()) where.Fail("initial", "must be an object");
+  RegistersOf<Cpu> state;
+  Cpu::Fields(state, [&](const char* key, auto& value) { ReadRegister(object, key, where, value); });
+  Cpu::CheckRegisters(state, where);
+  return state;
+}
+
+// Output keeps the field order of the input format.
+template <class Cpu>
+nlohmann::ordered_json RegistersJson(const RegistersOf<Cpu>& state) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  Cpu::Fields(state, [&](const char* key, const auto& value) { object[key] = value; });
+  return object;
 }
 
 // One [address, "hex bytes"] entry of "memory".
@@ -115,7 +172,7 @@ std::vector<typename Cpu::RunCase> ParseCases(const std::string& text) {
     typename Cpu::RunCase run;
     run.name = name.get<std::string>();
     where.SetName(run.name);
-    run.initial = Cpu::ReadRegisters(Member(object, "initial", "", where), where);
+    run.initial = ReadRegisters<Cpu>(Member(object, "initial", "", where), where);
     Cpu::ReadOptions(object, where, run);
     run.memory = ReadMemory(Member(object, "memory", "", where), where,
                             [&](const MemoryBlock& block, const std::string& field) {
@@ -129,7 +186,7 @@ std::vector<typename Cpu::RunCase> ParseCases(const std::string& text) {
 
 template <class Cpu>
 std::string FormatResults(const std::vector<typename Cpu::RunCase>& cases,
-                          const std::vector<typename Cpu::RunResult>& results) {
+                          const std::vector<ResultOf<Cpu>>& results) {
   std::vector<nlohmann::ordered_json> objects;
   for (size_t index = 0; index < results.size(); ++index) {
     nlohmann::ordered_json writes = nlohmann::ordered_json::array();
@@ -137,7 +194,7 @@ std::string FormatResults(const std::vector<typename Cpu::RunCase>& cases,
       writes.push_back(nlohmann::ordered_json::array({write.address, write.size, write.value}));
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["name"] = cases[index].name;
-    object["final"] = Cpu::RegistersJson(results[index].final);
+    object["final"] = RegistersJson<Cpu>(results[index].final);
     object["writes"] = std::move(writes);
     Cpu::WriteOutcome(object, results[index]);
     objects.push_back(std::move(object));
@@ -168,7 +225,7 @@ int RunCaseFile(int argc, char** argv) {
     return 1;
   }
   typename Cpu::Runner runner;
-  std::vector<typename Cpu::RunResult> results;
+  std::vector<ResultOf<Cpu>> results;
   for (const typename Cpu::RunCase& run : cases) results.push_back(runner.Run(run));
   return WriteResults(Cpu::kTool, FormatResults<Cpu>(cases, results));
 }

@@ -39,17 +39,10 @@ struct RegisterState {
   uint32_t FPSCR = 0;
 };
 
-struct RunCase {
-  std::string name;
-  RegisterState initial;
-  std::vector<MemoryBlock> memory;  // later blocks win where they overlap
-  uint32_t steps = 0;
-};
+using RunCase = case_file::Case<RegisterState>;
 
-struct RunResult {
-  RegisterState final;
-  std::vector<WriteRecord> writes;
-  uint32_t status = 0;
+struct RunResult : case_file::Result<RegisterState> {
+  uint32_t status = 0;  // the one that stopped the run
 };
 
 // Owns the CPU and points every page of the six page tables at the sparse
@@ -58,8 +51,6 @@ class Runner {
  public:
   Runner();
   ~Runner();
-  Runner(const Runner&) = delete;
-  Runner& operator=(const Runner&) = delete;
 
   RunResult Run(const RunCase& run);
 
