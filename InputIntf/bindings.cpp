@@ -5,8 +5,12 @@
 #include <cstring>
 
 #include "InputIntf/input_devices.h"
+#include "host/saved_file.h"
 
 namespace {
+
+// Read when the devices start, written when the dialog's Save is clicked.
+host::SavedFile g_BindingsFile{kBindingsFileName, kBindingsFileSize};
 
 constexpr uint8_t AL = E_BIND_ACTIVE_LOW;
 constexpr uint8_t GA = E_BIND_GROUP_A;
@@ -180,16 +184,13 @@ void InputDevices::SaveBindings() const {
   const size_t codes = std::min<size_t>(pBindingTable->list.size(), kBindingCount);
   for (size_t i = 0; i < codes; ++i) WriteLe32(bytes + 4 * i, static_cast<uint32_t>(pBindingTable->list[i].nCode));
   std::memcpy(bytes + kCodesSize, bAnalogMode, sizeof bAnalogMode);
-  FILE* file = std::fopen(kBindingsFileName, "wb");
-  if (file == nullptr) return;
-  std::fwrite(bytes, 1, sizeof bytes, file);
-  std::fclose(file);
+  g_BindingsFile.Save(bytes);
 }
 
 // The file can hold anything: codes are only ever decoded by field, and a
 // short file leaves what it does not reach (a partial code included) as it was.
 void InputDevices::LoadBindings() {
-  FILE* file = std::fopen(kBindingsFileName, "rb");
+  FILE* file = g_BindingsFile.Open();
   if (file == nullptr) return;
   uint8_t bytes[kBindingsFileSize];
   const size_t read = std::fread(bytes, 1, sizeof bytes, file);

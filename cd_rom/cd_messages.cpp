@@ -12,7 +12,10 @@ CdMessageSink g_pfnCdMessageSink = ShowBox;
 
 }  // namespace
 
-void ShowCdMessage(const char* text, const char* caption) { g_pfnCdMessageSink(text, caption); }
+void ShowCdMessage(host::MessageKind& kind, const char* text, const char* caption) {
+  // A disc with bad sectors fails them one by one: the first is said.
+  if (kind.First()) g_pfnCdMessageSink(text, caption);
+}
 
 CdMessageSink SetCdMessageSink(CdMessageSink sink) {
   const CdMessageSink previous = g_pfnCdMessageSink;

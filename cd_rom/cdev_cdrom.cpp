@@ -11,6 +11,8 @@
 
 namespace {
 
+host::MessageKind g_SectorMessage{"failed sector read"};
+
 constexpr size_t kTocHeaderSize = 4;
 constexpr size_t kTrackDescriptorSize = 8;
 constexpr size_t kSessionDescriptorSize = 11;
@@ -139,7 +141,7 @@ void Cdev_cdrom::SingleSession(CDrive::TInfoSession* out) const {
 
 int Cdev_cdrom::ReadRawSector(void* buffer, int lba) {
   if (!host::ReadCdRawSector(hDevice, static_cast<uint32_t>(lba), static_cast<uint8_t*>(buffer))) {
-    ShowCdMessage("error", "ioControl");
+    ShowCdMessage(g_SectorMessage, "error", "ioControl");
     return kRawSectorFailed;
   }
   return kRawSectorOk;

@@ -1,11 +1,9 @@
 #include "debugger/arm7_debugger.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 
 #include "debugger/arm7_disassembler.h"
-#include "debugger/input_box.h"
+#include "debugger/debugger_layout.h"
 #include "debugger/sh4_debugger.h"
 #include "machine/sh4/sh4.h"
 #include "sound/arm7/arm7_cpu.h"
@@ -15,14 +13,13 @@ Sh4Debugger* g_pSh4DebuggerPeer = nullptr;
 
 namespace {
 
-constexpr size_t kLineSize = 96;
 constexpr uint32_t kLineBytes = 4;  // in Thumb state too
+constexpr size_t kMinAddressDigits = 1;
 constexpr uint32_t kSoundRamOnSh4 = 0x800000;
 
-constexpr int kRegistersX = 600, kRegistersY = 200, kRegistersWidth = 310, kRegistersHeight = 300;
-constexpr int kInputX = 0, kInputY = 0, kInputWidth = 150, kInputHeight = 80;
-
 }  // namespace
+
+Arm7Debugger::Arm7Debugger() : ListingDebugger(kLineBytes, kMinAddressDigits) { uBreakAddress = kNoBreakAddress; }
 
 Arm7Debugger::~Arm7Debugger() { Arm7Debugger::Close(); }
 
@@ -44,8 +41,8 @@ void Arm7Debugger::Close() {
 
 void Arm7Debugger::OnShow() {
   pRegisters = std::make_unique<Arm7RegistersWindow>();
-  pRegisters->Create(hInstance, this, "registers arm7", kRegistersX, kRegistersY, kRegistersWidth,
-                     kRegistersHeight);
+  pRegisters->Create(hInstance, this, "registers arm7", kArm7RegistersPlace.x, kArm7RegistersPlace.y,
+                     kArm7RegistersPlace.width, kArm7RegistersPlace.height);
   pRegisters->Show();
   EnterStepOver();
   Update();
@@ -56,11 +53,7 @@ void Arm7Debugger::Refresh() {
   if (pRegisters) pRegisters->Update();
 }
 
-void Arm7Debugger::Scroll(int32_t lines) { uViewAddress += kLineBytes * static_cast<uint32_t>(lines); }
-
-void Arm7Debugger::CentreOn(uint32_t address) {
-  uViewAddress = address - kLineBytes * static_cast<uint32_t>(Lines() / 2);
-}
+uint32_t Arm7Debugger::ProgramCounter() const { return pCpu->uPC; }
 
 void Arm7Debugger::EnterStepOver() {
   CentreOn(pCpu->uPC);
@@ -85,22 +78,10 @@ void Arm7Debugger::EnterFastBreakpoint(uint32_t address) {
 
 void Arm7Debugger::RestoreBreakpoint() {}
 
-void Arm7Debugger::EnterBackTrace() {
-  SetTitle("DEBUG BackTrace");
-  eMode = E_DEBUG_BACKTRACE;
-}
+bool Arm7Debugger::RunLetter(char) { return false; }
 
-void Arm7Debugger::ExecuteCommand(const char* input) {
-  char text[kInputBoxBufferSize];
-  std::snprintf(text, sizeof text, "%s", input);
-  for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  if (std::strlen(text) <= 2 || text[1] != ' ') return;
-  const char command = text[0];
-  text[0] = '0';
-  text[1] = 'x';
-  unsigned address = 0;
-  if (std::sscanf(text, "%x", &address) != 1) return;
-  switch (command) {
+void Arm7Debugger::RunAddress(char letter, uint32_t address) {
+  switch (letter) {
     case 'D':
       // Sound RAM as the SH-4 sees it.
       if (g_pSh4DebuggerPeer != nullptr) g_pSh4DebuggerPeer->ShowMemory(address | kSoundRamOnSh4);
@@ -109,74 +90,27 @@ void Arm7Debugger::ExecuteCommand(const char* input) {
       pCpu->uBreakAddress = address;
       EnterBreakpoint(address);
       break;
-    case 'F':
+    default:
       EnterFastBreakpoint(address);
       pCpu->uBreakAddress = address;
       break;
-    default: break;
   }
 }
 
-void Arm7Debugger::OnKey(int32_t key) {
-  switch (key) {
-    case host::kVkReturn: {
-      char text[kInputBoxBufferSize];
-      if (InputBox(hInstance, this, text, "edit text", kInputX, kInputY, kInputWidth, kInputHeight))
-        ExecuteCommand(text);
-      break;
-    }
-    case 'B':
-      if (eMode != E_DEBUG_BACKTRACE || backTrace.empty()) break;
-      uBackTraceAddress = backTrace.front();
-      CentreOn(uBackTraceAddress);
-      Update();
-      backTrace.pop_front();
-      break;
-    case host::kVkF5:
-      if (eMode != E_DEBUG_STEP_OVER) break;
-      if (host::IsControlHeld()) {
-        EnterFastBreakpoint(0);
-      } else {
-        EnterBreakpoint(kStepBreakAddress);
-      }
-      break;
-    case host::kVkF10:
-      switch (eMode) {
-        case E_DEBUG_STEP_OVER:
-          if (pRegisters) pRegisters->Snapshot();
-          if (pCpu->bRunning) pCpu->Step();
-          EnterStepOver();
-          Update();
-          break;
-        case E_DEBUG_BREAKPOINT:
-          EnterStepOver();
-          Update();
-          break;
-        case E_DEBUG_FAST_BREAKPOINT:
-          RestoreBreakpoint();
-          EnterStepOver();
-          Update();
-          break;
-        default: break;
-      }
-      break;
-    default: break;
-  }
+void Arm7Debugger::StepOnce() {
+  if (pRegisters) pRegisters->Snapshot();
+  if (pCpu->bRunning) pCpu->Step();
+  EnterStepOver();
+  Update();
 }
 
-void Arm7Debugger::Draw() {
-  const uint32_t marked = eMode == E_DEBUG_BACKTRACE ? uBackTraceAddress : pCpu->uPC;
-  for (int32_t line = 0; line < Lines(); ++line) {
-    const uint32_t address = uViewAddress + kLineBytes * static_cast<uint32_t>(line);
-    char text[kLineSize];
-    if (address >= kSoundRamLimit) {
-      std::snprintf(text, sizeof text, "Unknown");
-    } else if (g_Arm7Regs.bArmState) {
-      Arm7DisassembleArm(address, text, sizeof text, kArm7ShowAddress);
-    } else {
-      Arm7DisassembleThumb(address, text, sizeof text, kArm7ShowAddress);
-    }
-    PutText(0, line, text, 0, address == marked ? kDebugGreen : 0);
+void Arm7Debugger::FormatLine(uint32_t address, char* text, size_t size) {
+  if (address >= kSoundRamLimit) {
+    std::snprintf(text, size, "Unknown");
+  } else if (g_Arm7Regs.bArmState) {
+    Arm7DisassembleArm(address, text, size, kArm7ShowAddress);
+  } else {
+    Arm7DisassembleThumb(address, text, size, kArm7ShowAddress);
   }
 }
 
@@ -188,26 +122,7 @@ void Arm7Debugger::Tick() {
   }
 }
 
-void Arm7Debugger::TickBreakpoint() {
-  if (pCpu->uPC == uBreakAddress) {
-    EnterStepOver();
-    Update();
-    return;
-  }
-  const uint32_t status = pCpu->bRunning ? pCpu->Step() : 0;
-  if (status == kStepStatusBackTrace || status == kStepStatusNoForm) {
-    EnterBackTrace();
-    uBackTraceAddress = backTrace.empty() ? pCpu->uPC : backTrace.front();
-    CentreOn(uBackTraceAddress);
-    Update();
-    if (!backTrace.empty()) backTrace.pop_front();
-  } else if (status == kStepStatusStop) {
-    EnterStepOver();
-    Update();
-  } else {
-    RecordBackTrace(&backTrace, pCpu->uPC);
-  }
-}
+uint32_t Arm7Debugger::StepForBreakpoint() { return pCpu->bRunning ? pCpu->Step() : 0; }
 
 void Arm7Debugger::TickFastBreakpoint() {
   bool reached = false;

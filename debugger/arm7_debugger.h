@@ -6,48 +6,44 @@
 #include <memory>
 
 #include "debugger/arm7_registers_window.h"
-#include "debugger/debug_modes.h"
-#include "debugger/debug_text_window.h"
+#include "debugger/listing_debugger.h"
 
 class Arm7Cpu;
 class Sh4Debugger;
 
-class Arm7Debugger : public DebugTextWindow {
+class Arm7Debugger : public ListingDebugger {
  public:
+  Arm7Debugger();
   ~Arm7Debugger() override;
   void Close() override;
-  void Draw() override;
-  void Scroll(int32_t lines) override;
   void OnShow() override;
   void Refresh() override;
-  void OnKey(int32_t key) override;
   void Tick() override;
 
   uint32_t Create(Arm7Cpu* cpu, void* instance, void* parent, const char* name, int x, int y, int width,
                   int height);
-  void EnterStepOver();
+  void EnterStepOver() override;
   // The SH-4 peer single-steps alongside.
-  void EnterBreakpoint(uint32_t address);
+  void EnterBreakpoint(uint32_t address) override;
   // A break below sound RAM's end; from 0x200000 up none. The SH-4 peer
   // runs fast without a mark.
-  void EnterFastBreakpoint(uint32_t address);
+  void EnterFastBreakpoint(uint32_t address) override;
   // No mark is ever written, so there is nothing to put back.
-  void RestoreBreakpoint();
-  void EnterBackTrace();
-  void ExecuteCommand(const char* text);
+  void RestoreBreakpoint() override;
 
-  uint32_t uViewAddress = 0;  // first listed line
   Arm7Cpu* pCpu = nullptr;
   std::unique_ptr<Arm7RegistersWindow> pRegisters;
-  uint32_t eMode = E_DEBUG_STEP_OVER;
-  BackTrace backTrace;
-  uint32_t uBackTraceAddress = 0;
-  uint32_t uBreakAddress = kNoBreakAddress;
   uint16_t uSavedHalfword = 0;  // kept for the layout; the breakpoint writes no mark
 
+ protected:
+  uint32_t ProgramCounter() const override;
+  void FormatLine(uint32_t address, char* text, size_t size) override;
+  void StepOnce() override;
+  uint32_t StepForBreakpoint() override;
+  bool RunLetter(char letter) override;
+  void RunAddress(char letter, uint32_t address) override;
+
  private:
-  void CentreOn(uint32_t address);
-  void TickBreakpoint();
   void TickFastBreakpoint();
 };
 

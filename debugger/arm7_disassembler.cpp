@@ -58,8 +58,8 @@ constexpr Arm7Row kArmRows[] = {
 
 constexpr Arm7Row kThumbRows[] = {
     {0xF800, 0x0000, "lsl %r0, %r3, %o"},
-    {0xF800, 0x0800, "lsr %r0, %r3, %o"},
-    {0xF800, 0x1000, "asr %r0, %r3, %o"},
+    {0xF800, 0x0800, "lsr %r0, %r3, %u"},
+    {0xF800, 0x1000, "asr %r0, %r3, %u"},
     {0xFE00, 0x1800, "add %r0, %r3, %r6"},
     {0xFE00, 0x1A00, "sub %r0, %r3, %r6"},
     {0xFE00, 0x1C00, "add %r0, %r3, %i"},
@@ -93,8 +93,8 @@ constexpr Arm7Row kThumbRows[] = {
     {0xFA00, 0x5000, "str%b %r0, [%r3, %r6]"},
     {0xFA00, 0x5800, "ldr%b %r0, [%r3, %r6]"},
     {0xFE00, 0x5200, "strh %r0, [%r3, %r6]"},
-    {0xFE00, 0x5600, "ldrh %r0, [%r3, %r6]"},
-    {0xFE00, 0x5A00, "ldsb %r0, [%r3, %r6]"},
+    {0xFE00, 0x5600, "ldsb %r0, [%r3, %r6]"},
+    {0xFE00, 0x5A00, "ldrh %r0, [%r3, %r6]"},
     {0xFE00, 0x5E00, "ldsh %r0, [%r3, %r6]"},
     {0xE800, 0x6000, "str%B %r0, [%r3, %p]"},
     {0xE800, 0x6800, "ldr%B %r0, [%r3, %p]"},
@@ -240,12 +240,11 @@ void PrintLiteral(LineWriter& out, uint32_t op, uint32_t pc, uint32_t offset) {
   out.Text(")");
 }
 
+// Only a pre-indexed word or byte transfer at pc without write-back names a
+// literal. A post-indexed one uses pc itself and then writes back, so it
+// prints in the generic form, as every halfword transfer at pc does.
 void PrintTransferAddress(LineWriter& out, uint32_t op, uint32_t pc) {
   const uint32_t halfwordOffset = Bits(op, 8, 4) * 16 + Bits(op, 0, 4);
-  if ((op & 0x076F0000) == 0x004F0000) {
-    PrintLiteral(out, op, pc, halfwordOffset);
-    return;
-  }
   if ((op & 0x072F0000) == 0x050F0000) {
     PrintLiteral(out, op, pc, Bits(op, 0, 12));
     return;
@@ -263,7 +262,9 @@ void PrintTransferAddress(LineWriter& out, uint32_t op, uint32_t pc) {
     const uint32_t amount = Bits(op, 7, 5);
     const unsigned type = Bits(op, 5, 2);
     const bool byRegister = Bit(op, 4);
-    if (wordOrByte && (amount != 0 || byRegister || type == 1 || type == 2)) {
+    if (wordOrByte && amount == 0 && type == 3) {
+      out.Text(", rrx");  // ROR #0 encodes RRX
+    } else if (wordOrByte && (amount != 0 || byRegister || type == 1 || type == 2)) {
       out.Text(", ");
       out.Text(kShiftNames[type]);
       if (byRegister) {
@@ -394,6 +395,13 @@ bool ExpandThumbDirective(LineWriter& out, char letter, const char*& p, uint32_t
       out.Text("#0x");
       out.Hex(Bits(op, 6, 5), 2);
       break;
+    case 'u': {
+      // LSR and ASR encode a shift by 32 as 0; LSL #0 stays 0 (%o).
+      const uint32_t amount = Bits(op, 6, 5);
+      out.Text("#0x");
+      out.Hex(amount == 0 ? 32 : amount, 2);
+      break;
+    }
     case 'p':
       out.Text("#0x");
       out.Hex(Bits(op, 6, 5) * (Bit(op, 12) ? 1 : 4), 0);

@@ -1,5 +1,7 @@
 #include "debugger/debug_text_window.h"
 
+#include <vector>
+
 DebugTextWindow::~DebugTextWindow() { DebugTextWindow::Close(); }
 
 void DebugTextWindow::Close() {
@@ -23,11 +25,12 @@ uint32_t DebugTextWindow::Create(void* instance, void*, const char* name, int x,
   if (host::TextWindow* window = host::OpenTextWindow(name, x, y, width, height, OnWindowEvent, this)) {
     hWnd = window;
     hInstance = instance;
-    host::TextWindowCellSize(window, &iColumnWidth, &iLineHeight);
+    host::TextWindowCellSize(window, &iAdvance, &iLineHeight);
   } else {
-    iColumnWidth = kCanvasColumnWidth;
+    iAdvance = kCanvasAdvance;
     iLineHeight = kCanvasLineHeight;
   }
+  iColumnWidth = ColumnWidthFor(iAdvance);
   bPainting = 0;
   hDC = nullptr;
   bOpen = 1;
@@ -81,7 +84,8 @@ void DebugTextWindow::KeyDown(int32_t key) {
 
 void DebugTextWindow::Paint() {
   if (!bOpen) return;
-  // Cells partly inside the client area are kept, as the window shows them.
+  // Columns and lines partly inside the client area are kept, as the window
+  // shows them.
   const int columns = iColumnWidth > 0 ? (iClientWidth + iColumnWidth - 1) / iColumnWidth : 0;
   const int rows = iLineHeight > 0 ? (iClientHeight + iLineHeight - 1) / iLineHeight : 0;
   canvas_.Reset(columns, rows, kDebugGray);
@@ -91,9 +95,16 @@ void DebugTextWindow::Paint() {
   Draw();
   bPainting = 0;
   hDC = nullptr;
-  if (hWnd != nullptr)
-    host::PaintTextWindow(hWnd, canvas_.Cells(), canvas_.Columns(), canvas_.Rows(), iColumnWidth, iLineHeight,
-                          kDebugGray);
+  if (hWnd == nullptr) return;
+  std::vector<host::TextRun> runs;
+  std::vector<uint32_t> backgrounds;
+  for (int row = 0; row < canvas_.Rows(); ++row) {
+    backgrounds.push_back(canvas_.RowBackground(row));
+    for (const CanvasRun& run : canvas_.Runs(row))
+      runs.push_back(host::TextRun{run.column, row, run.uTextColor, run.text.c_str()});
+  }
+  host::PaintTextWindow(hWnd, runs.data(), runs.size(), backgrounds.data(), canvas_.Rows(), iColumnWidth,
+                        iLineHeight, kDebugGray);
 }
 
 void DebugTextWindow::OnWindowEvent(void* user, const host::TextWindowEvent& event) {

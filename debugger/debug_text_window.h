@@ -16,9 +16,13 @@ constexpr uint32_t kDebugRed = 0x000000FF;     // changed values
 constexpr uint32_t kDebugGreen = 0x0000FF00;   // background of the current line
 constexpr uint32_t kDebugGray = 0x00808080;    // the windows' background
 
-// The cell size when there is no display to measure a font on.
-constexpr int kCanvasColumnWidth = 8;
+// The font's advance and line height when there is no display to measure a
+// font on.
+constexpr int kCanvasAdvance = 8;
 constexpr int kCanvasLineHeight = 16;
+
+// A column's width in pixels for a font's advance.
+constexpr int ColumnWidthFor(int advance) { return (advance * kColumnAdvancesTimesTwo + 1) / 2; }
 
 class DebugTextWindow {
  public:
@@ -43,6 +47,7 @@ class DebugTextWindow {
   void ScrollAndRepaint(int32_t lines);
   void Focus();
   void SetColor(uint32_t color);
+  // The string whole from column x iColumnWidth, at the font's advance.
   // Text colour 0 keeps the current one; a background fills the whole row.
   void PutText(int column, int row, const char* text, uint32_t textColor, uint32_t background);
   void SetTitle(const char* title);
@@ -62,7 +67,8 @@ class DebugTextWindow {
   host::TextWindow* hWnd = nullptr;  // null with no display
   void* hInstance = nullptr;
   int32_t iLineHeight = kCanvasLineHeight;
-  int32_t iColumnWidth = kCanvasColumnWidth;
+  int32_t iAdvance = kCanvasAdvance;  // the font's, per character
+  int32_t iColumnWidth = ColumnWidthFor(kCanvasAdvance);
   int32_t iClientWidth = 0;
   int32_t iClientHeight = 0;
   uint8_t bPainting = 0;

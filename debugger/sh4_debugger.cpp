@@ -1,10 +1,11 @@
 #include "debugger/sh4_debugger.h"
 
-#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "debugger/arm7_debugger.h"
+#include "debugger/debugger_layout.h"
 #include "debugger/input_box.h"
 #include "debugger/sh4_disassembler.h"
 #include "dynarec/dynarec.h"
@@ -20,16 +21,11 @@ Arm7Debugger* g_pArm7DebuggerPeer = nullptr;
 
 namespace {
 
-constexpr size_t kLineSize = 96;
-constexpr size_t kCommandSize = kInputBoxBufferSize;
+constexpr size_t kDisassemblySize = 80;
 constexpr uint32_t kInstructionBytes = 2;
-
-constexpr int kRegistersX = 600, kRegistersY = 200, kRegistersWidth = 310, kRegistersHeight = 300;
-constexpr int kMemoryX = 600, kMemoryY = 400, kMemoryWidth = 420, kMemoryHeight = 300;
-constexpr int kInputX = 0, kInputY = 0, kInputWidth = 150, kInputHeight = 80;
-
-// An address command: the letter, a blank and at least six hex digits.
-constexpr size_t kAddressCommandMinLength = 8;
+// An address command takes at least six hex digits.
+constexpr size_t kMinAddressDigits = 6;
+constexpr int kRegisterCount = 16;
 
 void InvalidateCode(uint32_t address) {
   if (g_pDynarec != nullptr) g_pDynarec->InvalidateRange(address, sizeof(uint16_t));
@@ -45,7 +41,7 @@ uint16_t LoadHalfword(const uint8_t* host) {
 
 }  // namespace
 
-Sh4Debugger::Sh4Debugger() = default;
+Sh4Debugger::Sh4Debugger() : ListingDebugger(kInstructionBytes, kMinAddressDigits) {}
 
 Sh4Debugger::~Sh4Debugger() { Sh4Debugger::Close(); }
 
@@ -75,11 +71,12 @@ void Sh4Debugger::Close() {
 
 void Sh4Debugger::OnShow() {
   pRegisters = std::make_unique<Sh4RegistersWindow>();
-  pRegisters->Create(pCpu, hInstance, this, "registers", kRegistersX, kRegistersY, kRegistersWidth,
-                     kRegistersHeight);
+  pRegisters->Create(pCpu, hInstance, this, "registers", kSh4RegistersPlace.x, kSh4RegistersPlace.y,
+                     kSh4RegistersPlace.width, kSh4RegistersPlace.height);
   pRegisters->Show();
   pMemory = std::make_unique<MemoryWindow>();
-  pMemory->Create(hInstance, this, "memory", kMemoryX, kMemoryY, kMemoryWidth, kMemoryHeight);
+  pMemory->Create(hInstance, this, "memory", kMemoryPlace.x, kMemoryPlace.y, kMemoryPlace.width,
+                  kMemoryPlace.height);
   pMemory->Show();
   pMemory->SetAddress(kSh4MemoryViewStart);
   EnterStepOver();
@@ -92,15 +89,11 @@ void Sh4Debugger::Refresh() {
   if (pMemory) pMemory->Update();
 }
 
-void Sh4Debugger::Scroll(int32_t lines) { uViewAddress += kInstructionBytes * static_cast<uint32_t>(lines); }
-
 void Sh4Debugger::ShowMemory(uint32_t address) {
   if (pMemory) pMemory->SetAddress(address);
 }
 
-void Sh4Debugger::CentreOn(uint32_t address) {
-  uViewAddress = address - kInstructionBytes * static_cast<uint32_t>(Lines() / 2);
-}
+uint32_t Sh4Debugger::ProgramCounter() const { return pCpu->PC; }
 
 void Sh4Debugger::SetStepOverTitle() {
   char title[64];
@@ -162,58 +155,54 @@ void Sh4Debugger::RestoreBreakpoint() {
   }
 }
 
-void Sh4Debugger::EnterBackTrace() {
-  SetTitle("DEBUG BackTrace");
-  eMode = E_DEBUG_BACKTRACE;
-}
-
 void Sh4Debugger::EnterDynarec() {
   SetTitle("DYNAREC");
   eMode = E_DEBUG_DYNAREC;
 }
 
-void Sh4Debugger::ExecuteCommand(const char* input) {
-  char text[kCommandSize];
-  std::snprintf(text, sizeof text, "%s", input);
-  for (char* p = text; *p != '\0'; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  const size_t length = std::strlen(text);
+bool Sh4Debugger::RunArgument(char letter, const char* argument) {
+  if (letter != 'R') return false;
+  // "R n value": n in decimal, 0 to 15; the value in hex.
+  char number[kInputBoxBufferSize];
+  std::snprintf(number, sizeof number, "%s", argument);
+  char* value = std::strchr(number, ' ');
+  if (value != nullptr) *value++ = '\0';
+  const bool decimal = number[0] != '\0' && std::strspn(number, "0123456789") == std::strlen(number);
+  const int reg = decimal && std::strlen(number) <= 2 ? std::atoi(number) : -1;
+  uint32_t word = 0;
+  if (reg < 0 || reg >= kRegisterCount) {
+    Complain("bad register", number);
+  } else if (value == nullptr || *value == '\0') {
+    Complain("no value", argument);
+  } else if (!ParseHexNumber(value, &word)) {
+    Complain("bad value", value);
+  } else {
+    pCpu->SetR(static_cast<uint32_t>(reg), word);
+    if (pRegisters) pRegisters->Update();
+  }
+  return true;
+}
 
-  if (length > 2 && text[0] == 'R' && text[1] == ' ') {
-    // Both fields must parse and name one of R0-R15.
-    int reg = -1;
-    unsigned value = 0;
-    if (std::sscanf(text + 2, "%d %x", &reg, &value) == 2 && reg >= 0 && reg <= 15) {
-      pCpu->SetR(static_cast<uint32_t>(reg), value);
-      if (pRegisters) pRegisters->Update();
-    }
-    return;
+void Sh4Debugger::RunAddress(char letter, uint32_t address) {
+  if (letter == 'D') {
+    ShowMemory(address);
+  } else if (letter == 'G') {
+    EnterBreakpoint(address);
+  } else {
+    EnterFastBreakpoint(address);
   }
-  if (length >= kAddressCommandMinLength && text[1] == ' ') {
-    const char command = text[0];
-    if (command != 'D' && command != 'G' && command != 'F') return;
-    text[0] = '0';
-    text[1] = 'x';
-    unsigned address = 0;
-    if (std::sscanf(text, "%x", &address) != 1) return;
-    if (command == 'D') {
-      ShowMemory(address);
-    } else if (command == 'G') {
-      EnterBreakpoint(address);
-    } else {
-      EnterFastBreakpoint(address);
-    }
-    return;
-  }
-  if (length != 1) return;
-  switch (text[0]) {
-    case 'C': g_bTrace = g_bTrace ? 0 : 1; break;
+}
+
+bool Sh4Debugger::RunLetter(char letter) {
+  switch (letter) {
+    case 'C': g_bTrace = g_bTrace ? 0 : 1; return true;
     case 'P':
       if (g_pDynarec != nullptr) g_pDynarec->DebugPatch();
-      break;
+      return true;
     case 'D':
       if (g_RendererHooks.pToggleDrawRequest != nullptr) *g_RendererHooks.pToggleDrawRequest = 1;
-      break;
-    default: break;
+      return true;
+    default: return false;
   }
 }
 
@@ -231,72 +220,23 @@ void Sh4Debugger::StepOnce() {
   Update();
 }
 
-void Sh4Debugger::OnKey(int32_t key) {
-  switch (key) {
-    case host::kVkReturn: {
-      char text[kInputBoxBufferSize];
-      if (InputBox(hInstance, this, text, "edit text", kInputX, kInputY, kInputWidth, kInputHeight))
-        ExecuteCommand(text);
-      break;
-    }
-    case 'B':
-      if (eMode != E_DEBUG_BACKTRACE || backTrace.empty()) break;
-      uBackTraceAddress = backTrace.front();
-      CentreOn(uBackTraceAddress);
-      Update();
-      backTrace.pop_front();
-      break;
-    case host::kVkF5:
-      if (eMode != E_DEBUG_STEP_OVER) break;
-      if (host::IsControlHeld()) {
-        SetTitle("DEBUG Fast Breakpoint");
-        eMode = E_DEBUG_FAST_BREAKPOINT;
-      } else {
-        EnterBreakpoint(kStepBreakAddress);
-      }
-      break;
-    case host::kVkF6:
-      if (eMode == E_DEBUG_STEP_OVER) EnterDynarec();
-      break;
-    case host::kVkF8: {
-      if (eMode != E_DEBUG_STEP_OVER) break;
-      // Through the page tables: the boot ROM has no RAM pointer.
-      const uint32_t pc = pCpu->PC;
-      const InstructionForm* form = pCpu->GetInstructionForm(ReadGuestWord(pc));
-      const bool delayed = form != nullptr && (form->uFlags & E_FORM_DELAYED) != 0;
-      EnterFastBreakpoint(pc + (delayed ? 2 * kInstructionBytes : kInstructionBytes));
-      break;
-    }
-    case host::kVkF10:
-      switch (eMode) {
-        case E_DEBUG_STEP_OVER: StepOnce(); break;
-        case E_DEBUG_BREAKPOINT:
-        case E_DEBUG_DYNAREC:
-          EnterStepOver();
-          Update();
-          break;
-        case E_DEBUG_FAST_BREAKPOINT:
-          RestoreBreakpoint();
-          EnterStepOver();
-          Update();
-          break;
-        default: break;
-      }
-      break;
-    default: break;
+void Sh4Debugger::OnModeKey(int32_t key) {
+  if (eMode != E_DEBUG_STEP_OVER) return;
+  if (key == host::kVkF6) {
+    EnterDynarec();
+  } else if (key == host::kVkF8) {
+    // Through the page tables: the boot ROM has no RAM pointer.
+    const uint32_t pc = pCpu->PC;
+    const InstructionForm* form = pCpu->GetInstructionForm(ReadGuestWord(pc));
+    const bool delayed = form != nullptr && (form->uFlags & E_FORM_DELAYED) != 0;
+    EnterFastBreakpoint(pc + (delayed ? 2 * kInstructionBytes : kInstructionBytes));
   }
 }
 
-void Sh4Debugger::Draw() {
-  const uint32_t marked = eMode == E_DEBUG_BACKTRACE ? uBackTraceAddress : pCpu->PC;
-  for (int32_t line = 0; line < Lines(); ++line) {
-    const uint32_t address = uViewAddress + kInstructionBytes * static_cast<uint32_t>(line);
-    char text[kLineSize];
-    pDisassembler->Disassemble(GuestRead16(address), text, sizeof text, address);
-    char row[kLineSize + 16];
-    std::snprintf(row, sizeof row, "%8X %s", address, text);
-    PutText(0, line, row, 0, address == marked ? kDebugGreen : 0);
-  }
+void Sh4Debugger::FormatLine(uint32_t address, char* text, size_t size) {
+  char instruction[kDisassemblySize];
+  pDisassembler->Disassemble(GuestRead16(address), instruction, sizeof instruction, address);
+  std::snprintf(text, size, "%8X %s", address, instruction);
 }
 
 void Sh4Debugger::Tick() {
@@ -310,29 +250,9 @@ void Sh4Debugger::Tick() {
   }
 }
 
-void Sh4Debugger::TickBreakpoint() {
-  if (pCpu->PC == uBreakAddress) {
-    EnterStepOver();
-    Update();
-    return;
-  }
-  const uint32_t status = pCpu->DebugStep();
-  if (status == kStepStatusBackTrace || status == kStepStatusNoForm) {
-    pCpu->uStatus = kSh4StatusOk;
-    EnterBackTrace();
-    // With nothing recorded yet the PC itself is the place to show.
-    uBackTraceAddress = backTrace.empty() ? pCpu->PC : backTrace.front();
-    CentreOn(uBackTraceAddress);
-    Update();
-    if (!backTrace.empty()) backTrace.pop_front();
-  } else if (status == kStepStatusStop) {
-    pCpu->uStatus = kSh4StatusOk;
-    EnterStepOver();
-    Update();
-  } else {
-    RecordBackTrace(&backTrace, pCpu->PC);
-  }
-}
+uint32_t Sh4Debugger::StepForBreakpoint() { return pCpu->DebugStep(); }
+
+void Sh4Debugger::AcknowledgeStop() { pCpu->uStatus = kSh4StatusOk; }
 
 bool Sh4Debugger::RunArm7Pass() {
   Arm7Debugger* peer = g_pArm7DebuggerPeer;
@@ -376,9 +296,7 @@ void Sh4Debugger::TickFastBreakpoint() {
     pCpu->uStatus = kSh4StatusOk;
     RestoreBreakpoint();
     EnterBackTrace();
-    uBackTraceAddress = pCpu->PC;
-    CentreOn(uBackTraceAddress);
-    Update();
+    ShowBackTrace(pCpu->PC);
     return;
   }
 }

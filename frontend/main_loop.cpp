@@ -43,7 +43,7 @@ void HandleEvent(const host::WindowEvent& event) {
 
 bool PumpMessages() { return PumpMessages(!g_bStarted || g_bPaused); }
 
-bool PumpMessages(bool idle) {
+bool PumpMessages(bool idle, bool paint) {
   // SIGINT and SIGTERM close the main window.
   if (host::CaughtTerminationSignal() != 0) {
     g_bRunning = 0;
@@ -57,7 +57,7 @@ bool PumpMessages(bool idle) {
     have = g_bRunning && host::PollWindowEvent(&event);
   }
   // Menu commands run inside the paint, after the GUI frame is shown.
-  if (g_bRunning && PaintDue(activity)) PaintMainWindow();
+  if (g_bRunning && paint && PaintDue(activity)) PaintMainWindow();
   return g_bRunning != 0;
 }
 

@@ -5,8 +5,8 @@
 // Handles every queued window event; returns g_bRunning.
 bool PumpMessages();
 // The same; with `idle` it waits a short while for the first event, as it
-// does while no machine runs.
-bool PumpMessages(bool idle);
+// does while no machine runs. Without `paint` the main window is left as it is.
+bool PumpMessages(bool idle, bool paint = true);
 // One emulated frame, then the priority class of the menu.
 void RunFrameGuarded();
 // Sets g_bRunning and loops until the window is closed.

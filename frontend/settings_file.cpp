@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/settings.h"
+#include "host/saved_file.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ constexpr size_t kCableTypeOffset = 8;
 constexpr size_t kZWriteOffset = 12;
 constexpr size_t kAlphaTestZWriteOffset = 13;
 
+host::SavedFile g_SettingsFile{kSettingsFileName, kSettingsFileSize};
+
 void SetDriveLetter(char letter) {
   std::snprintf(g_szDrive, sizeof g_szDrive, "%c:", letter);
 }
@@ -19,7 +22,7 @@ void SetDriveLetter(char letter) {
 }  // namespace
 
 void ReadSettings() {
-  std::FILE* file = std::fopen(kSettingsFileName, "rb");
+  std::FILE* file = g_SettingsFile.Open();
   if (file == nullptr) {
     g_bSettingsFound = 0;
     return;
@@ -56,8 +59,5 @@ void WriteSettings() {
   record[kZWriteOffset] = g_bUseZWrite;
   record[kAlphaTestZWriteOffset] = g_bUseAlphaTestZWrite;
 
-  std::FILE* file = std::fopen(kSettingsFileName, "wb");
-  if (file == nullptr) return;
-  std::fwrite(record, 1, sizeof record, file);
-  std::fclose(file);
+  g_SettingsFile.Save(record);
 }

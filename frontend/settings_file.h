@@ -10,8 +10,11 @@ constexpr const char* kSettingsFileName = "velorund.cfg";
 constexpr uint32_t kSettingsVersion = 1;
 constexpr uint32_t kSettingsFileSize = 16;
 
-// A missing file clears g_bSettingsFound; a file that is too short or of
-// another version changes nothing.
+// A missing file clears g_bSettingsFound, as does one that cannot be read (a
+// FIFO, a device, a folder: said on standard error); a file that is too
+// short or of another version changes nothing.
 void ReadSettings();
-// Failures are silent: the settings are simply not kept.
+// Replaces the file whole through a temporary one. A longer, read-only or
+// unreadable file is never written; a link is written through. Refusals and
+// failures are one line on standard error.
 void WriteSettings();

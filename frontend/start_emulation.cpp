@@ -1,13 +1,10 @@
 #include "frontend/start_emulation.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "dynarec/dynarec.h"
 #include "frontend/command_option.h"
@@ -16,6 +13,7 @@
 #include "frontend/settings.h"
 #include "graphics/render_device.h"
 #include "graphics/texture_cache.h"
+#include "host/atomic_file.h"
 #include "host/message_box.h"
 #include "machine/disc/disc_source.h"
 #include "machine/bios/system_bios.h"
@@ -104,12 +102,19 @@ void BuildMachine() {
 // Why an image would not open: the system's reason when the file itself
 // cannot be read, else its contents.
 std::string ImageOpenFailure(const char* path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::strerror(EISDIR);
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return std::strerror(errno);
+  int error = 0;
+  std::FILE* file = host::OpenRegularFile(path, &error);
+  if (file == nullptr) return host::FileErrorText(error);
   std::fclose(file);
   return "not an ISO9660 image";
+}
+
+// A FIFO would block the start for ever and a device or a folder holds no
+// program: only a regular file (links followed) is booted.
+void RefuseIrregularFile(const char* path) {
+  const host::FileFacts facts = host::InspectFile(path);
+  if (facts.bExists && !facts.bRegular)
+    Fail("can't open %s: not a regular file; a CD drive is read with -drive", path);
 }
 
 void LoadFromImage(const char* path, uint8_t* load) {
@@ -144,7 +149,9 @@ void LoadRawProgram(const char* path, uint8_t* load) {
 }
 
 void LoadIpBin() {
-  std::FILE* file = std::fopen(kIpBinFileName, "rb");
+  int error = 0;
+  std::FILE* file = host::OpenRegularFile(kIpBinFileName, &error);
+  if (error == host::kNotRegularFile) Fail("can't load IP.BIN: not a regular file");
   if (file == nullptr) Fail("can't load IP.BIN");
   const size_t read = std::fread(GetRamPointer(kIpBinLoadAddress), 1, kIpBinSize, file);
   (void)read;  // a short file fills the start of the area
@@ -176,10 +183,9 @@ const char* PathExtension(const char* path) {
 }
 
 RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room) {
-  // A folder opens for reading here but holds no program.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return RawLoadResult::kCannotOpen;
-  std::FILE* file = std::fopen(path, "rb");
+  // Only a regular file: a folder holds no program and a FIFO would block.
+  int error = 0;
+  std::FILE* file = host::OpenRegularFile(path, &error);
   if (file == nullptr) return RawLoadResult::kCannotOpen;
   long end = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
@@ -220,6 +226,7 @@ void StartEmulation() {
   ReadOption("ip_bin", ipBin);
   const bool bootFile = path[0] != '\0';
   if (bootFile) {
+    RefuseIrregularFile(path);
     g_pDiscSource = &g_ImageDiscSource;
     if (std::strcmp(PathExtension(path), ".iso") == 0)
       LoadFromImage(path, load);

@@ -1,6 +1,7 @@
 #include "frontend/velorund_main.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frontend/command_line.h"
 #include "frontend/cpu_features.h"
@@ -18,17 +19,44 @@
 namespace {
 
 constexpr int kFatalExitCode = -1;
+constexpr int kHelpFailedExitCode = 2;
+
+constexpr const char* kUsageText =
+    "usage: %s [-file PATH [-ip_bin 1]] [-drive LETTER]\n"
+    "  -file PATH     on Run > Start, boot a raw program binary or an ISO9660 image (.iso)\n"
+    "  -ip_bin 1      also load IP.BIN from the working directory before the program\n"
+    "  -drive LETTER  without -file: boot that CD drive through dc_bios.bin\n"
+    "                 (default: the drive chosen in Options)\n"
+    "A value may also follow a colon, as in -file:game.iso or -drive:d.\n";
 
 int Fatal(const char* text) {
   host::ShowMessageBox(text, "ERROR");
   return kFatalExitCode;
 }
 
+bool AsksForHelp(int argc, char** argv) {
+  for (int index = 1; index < argc; ++index) {
+    const char* argument = argv[index];
+    if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
+        std::strcmp(argument, "-help") == 0)
+      return true;
+  }
+  return false;
+}
+
+int Help() {
+  std::printf(kUsageText, host::ProgramName());
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kHelpFailedExitCode;
+}
+
 }  // namespace
 
 int VelorundMain(int argc, char** argv) {
+  // Help needs no window, settings or plug-in.
+  if (AsksForHelp(argc, argv)) return Help();
   // SIGINT and SIGTERM close the main window: the settings are written.
   host::CatchTerminationSignals();
+  host::PostQuitOnTerminationSignal();
   // A failed start ends the process; the menu choices made so far are kept.
   g_pfnBeforeStartFailure = WriteSettings;
   ReadSettings();

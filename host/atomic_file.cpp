@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,10 +20,14 @@ constexpr int kMaxLinks = 40;  // as the kernel allows in one path
 constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
+long WriteToFile(int fd, const void* data, size_t size) { return write(fd, data, size); }
+
+FileWriter g_pfnWriter = WriteToFile;
+
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
+    const long written = g_pfnWriter(fd, bytes, size);
     if (written < 0 && errno == EINTR) continue;
     if (written == 0) errno = ENOSPC;
     if (written <= 0) return false;
@@ -47,22 +52,64 @@ std::string FinalTarget(const char* path) {
 
 }  // namespace
 
+const char* FileErrorText(int error) {
+  return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
 FileFacts InspectFile(const char* path) {
   FileFacts facts;
   struct stat status;
   if (stat(path, &status) != 0) return facts;
   facts.bExists = true;
+  facts.bRegular = S_ISREG(status.st_mode);
   facts.bReadOnly = (status.st_mode & kAnyWrite) == 0;
   facts.uSize = static_cast<uint64_t>(status.st_size);
   return facts;
+}
+
+std::FILE* OpenRegularFile(const char* path, int* error) {
+  struct stat status;
+  if (stat(path, &status) != 0) {
+    *error = errno;
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    *error = kNotRegularFile;
+    return nullptr;
+  }
+  // The name may have been replaced since: the open does not block, and
+  // what it opened is checked again.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    *error = kNotRegularFile;
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    *error = errno;
+    close(fd);
+    return nullptr;
+  }
+  *error = 0;
+  return file;
 }
 
 int ReplaceFile(const char* path, const void* data, size_t size) {
   const std::string target = FinalTarget(path);
   struct stat old;
   const bool replacing = stat(target.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) return kNotRegularFile;
   const std::string temporary = target + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  // Whatever bears the temporary's name (a link planted to a file of the
+  // user's included) is removed, never written through.
+  unlink(temporary.c_str());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      kNewFileMode);
   if (fd < 0) return errno;
   bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
   if (ok && replacing) ok = fchmod(fd, old.st_mode & 07777) == 0;
@@ -72,6 +119,12 @@ int ReplaceFile(const char* path, const void* data, size_t size) {
   if (error == 0) error = errno;
   unlink(temporary.c_str());
   return error;
+}
+
+FileWriter SetFileWriter(FileWriter writer) {
+  const FileWriter previous = g_pfnWriter;
+  g_pfnWriter = writer != nullptr ? writer : WriteToFile;
+  return previous;
 }
 
 }  // namespace host

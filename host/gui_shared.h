@@ -9,6 +9,32 @@
 
 namespace host {
 
+// SDL falls back to a driver that shows nothing when there is no display; a
+// user who names one in SDL_VIDEODRIVER asked for it. A window there would
+// wait unseen for an answer.
+inline bool VideoShowsNothing() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (named != nullptr && named[0] != '\0')) return false;
+  return SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
+// The window an event is for; 0 for events of no window.
+inline uint32_t EventWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTEDITING: return event.edit.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    default: return 0;
+  }
+}
+
 // The pointer as the window's own motion events place it. The SDL back end
 // asks X for the global position, which a warped pointer does not move.
 inline void TakeGuiPointerFromWindow(SDL_Window* window) {

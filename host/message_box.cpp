@@ -1,19 +1,15 @@
 #include "host/message_box.h"
 
-#include <SDL.h>
-
 #include <cstdio>
+
+#include "host/message_window.h"
 
 namespace host {
 namespace {
 
-void ShowRealBox(const char* text, const char* caption, MessageIcon icon) {
+void ShowRealBox(const char* text, const char* caption, MessageIcon) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
-  const Uint32 flags = icon == MessageIcon::kError     ? SDL_MESSAGEBOX_ERROR
-                       : icon == MessageIcon::kWarning ? SDL_MESSAGEBOX_WARNING
-                       : icon == MessageIcon::kInformation ? SDL_MESSAGEBOX_INFORMATION
-                                                           : 0;
-  SDL_ShowSimpleMessageBox(flags, caption, text, nullptr);
+  ShowMessageWindow(text, caption);
 }
 
 MessageBoxSink g_pfnSink = ShowRealBox;

@@ -1,5 +1,7 @@
-// Message boxes with no owner window. The text also goes to stderr, so it is
-// seen where no box can be shown. Tests replace the sink to see what was shown.
+// Modal message boxes with an OK button, over the window whose OpenGL context
+// is current. The text also goes to stderr, so it is seen where no box can be
+// shown. A quit event (a termination signal) closes the box as OK does.
+// Tests replace the sink to see what was shown.
 #pragma once
 
 namespace host {

@@ -1,5 +1,6 @@
 #include "host/process.h"
 
+#include <SDL.h>
 #include <cpuid.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +18,16 @@ volatile sig_atomic_t g_iCaughtSignal = 0;
 
 void RecordSignal(int signal) { g_iCaughtSignal = signal; }
 
+constexpr Uint32 kSignalWatchMs = 50;
+
+// SDL's timer thread: posts the quit once the event queue takes it, then stops.
+Uint32 WatchForSignal(Uint32 interval, void*) {
+  if (g_iCaughtSignal == 0 || SDL_WasInit(SDL_INIT_EVENTS) == 0) return interval;
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  return SDL_PushEvent(&event) == 1 ? 0 : interval;
+}
+
 }  // namespace
 
 void CatchTerminationSignals() {
@@ -29,6 +40,10 @@ void CatchTerminationSignals() {
 }
 
 int CaughtTerminationSignal() { return g_iCaughtSignal; }
+
+void PostQuitOnTerminationSignal() {
+  if (SDL_InitSubSystem(SDL_INIT_TIMER) == 0) SDL_AddTimer(kSignalWatchMs, WatchForSignal, nullptr);
+}
 
 const char* ProgramName() { return program_invocation_short_name; }
 

@@ -23,6 +23,11 @@ struct CpuidRegisters {
 void CatchTerminationSignals();
 // The signal caught (SIGINT or SIGTERM), 0 while none came.
 int CaughtTerminationSignal();
+// For the windowed programs: a caught signal is also posted once as a quit
+// event, which ends every modal dialog or box that waits on the event queue
+// (the program's, the input plug-in's, the CD library's) as a quit would.
+// Watched from SDL's timer thread, as a signal handler may not post events.
+void PostQuitOnTerminationSignal();
 
 // The running program's name as it was started, without its folder
 // ("velorund", "velorund_headless"), for messages.

@@ -13,8 +13,8 @@
 #include "sound/sound_device.h"
 
 constexpr uint32_t kBlockFrames = 441;
-// A ready queue that nothing drains (no output device) stops growing here;
-// a fast host keeps about 32 blocks queued while sound plays.
+// A ready queue that nothing drains (no output device, or a host running
+// frames faster than the console) stops growing here: the oldest is dropped.
 constexpr uint32_t kMaxReadyBlocks = 64;
 
 struct SoundBlock {

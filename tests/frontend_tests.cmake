@@ -27,10 +27,11 @@ add_dependencies(velorund_frontend_tests velorund_input)
 find_package(X11 REQUIRED)
 target_link_libraries(velorund_frontend_tests PRIVATE X11::X11)
 add_dependencies(velorund_frontend_tests velorund velorund_oldgfx velorund_headless velorund_input
-  guest_boot_signature guest_boot_ip_bin guest_gdrom_read_program guest_maple_program)
+  guest_boot_signature guest_boot_ip_bin guest_gdrom_read_program guest_maple_program
+  guest_sort_dma_loop)
 
 # The tile renderer's scenes end to end: the runner's screenshots read back.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(velorund_frontend_tests PRIVATE PkgConfig::STB)
 add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest_ta_scene_2
-  guest_ta_scene_3 guest_ta_scene_4 guest_demo)
+  guest_ta_scene_3 guest_ta_scene_4 guest_ta_unended_lists guest_demo)

@@ -63,6 +63,8 @@ uint32_t OldGfxRenderer::uSpriteBaseColor = 0;
 ScreenVertex OldGfxRenderer::aDecoded[4] = {};
 uint32_t OldGfxRenderer::uListDoneMask = 0;
 uint32_t OldGfxRenderer::uRenderFlags = 0;
+bool OldGfxRenderer::bRenderPending = false;
+bool OldGfxRenderer::bRenderDoneRaised = false;
 uint32_t OldGfxRenderer::uLastListEndFrame = 0;
 uint32_t OldGfxRenderer::uTaVertexCount = 0;
 uint32_t OldGfxRenderer::uTaPolygonCount = 0;
@@ -249,9 +251,24 @@ void OldGfxRenderer::EndList() {
   if (EnabledListMask(g_OldGfxRendererLinks.ReadRegister(TA_ALLOC_CTRL)) == uListDoneMask) {
     uRenderFlags |= E_RENDER_LISTS_COMPLETE;
     uListDoneMask = 0;
-    if (uRenderFlags & E_RENDER_REQUESTED) g_OldGfxRendererLinks.Render();
+    if (uRenderFlags & E_RENDER_REQUESTED) {
+      bRenderPending = false;
+      g_OldGfxRendererLinks.Render();
+    }
   }
   iListType = kNoList;
+}
+
+// The hardware renders at STARTRENDER whatever lists were sent. A guest
+// that enables a list it never sends would otherwise never see a picture:
+// what arrived is drawn before the arrays are rewound. The guest had its
+// render-done interrupt at STARTRENDER.
+void OldGfxRenderer::RenderPendingRequest() {
+  if (!bRenderPending) return;
+  bRenderPending = false;
+  bRenderDoneRaised = true;
+  g_OldGfxRendererLinks.Render();
+  bRenderDoneRaised = false;
 }
 
 // --- strips ------------------------------------------------------------------------
@@ -308,6 +325,7 @@ void OldGfxRenderer::EndStrip() {
 
 void OldGfxRenderer::ListInit() {
   host::HostSseScope hostRounding;
+  RenderPendingRequest();
   g_bTaNewList = true;
   if (bListSetOpen) {
     EmptyHostCall();
@@ -320,6 +338,8 @@ void OldGfxRenderer::ListInit() {
 
 void OldGfxRenderer::ListCont() {
   host::HostSseScope hostRounding;
+  // A pending request stays: the lists continue, and are drawn when the
+  // request is met or the lists start again.
   g_bTaNewList = true;
   uRenderFlags = 0;
   if (!bListSetOpen) ListInit();
@@ -328,8 +348,12 @@ void OldGfxRenderer::ListCont() {
 void OldGfxRenderer::SoftReset() {
   host::HostSseScope hostRounding;
   g_bTaNewList = true;
+  if (!bListSetOpen) {
+    ForgetParameter();
+    return;
+  }
+  RenderPendingRequest();
   ForgetParameter();
-  if (!bListSetOpen) return;
   EmptyHostCall();
   CloseListSet();
 }
@@ -341,9 +365,11 @@ void OldGfxRenderer::StartRender() {
   const bool complete = uRenderFlags & E_RENDER_LISTS_COMPLETE;
   uRenderFlags |= E_RENDER_REQUESTED;
   if (complete) {
+    bRenderPending = false;
     g_OldGfxRendererLinks.Render();
   } else {
     g_OldGfxRendererLinks.RaiseInterrupt(E_ASIC_RENDER_DONE);
+    bRenderPending = true;
   }
 }
 
@@ -353,6 +379,7 @@ void OldGfxRenderer::InitParser() {
   uListDoneMask = 0;
   iListType = kNoList;
   uLastListEndFrame = 0;
+  bRenderPending = false;
   for (StripArray* strips : {&opaqueStrips, &transStrips}) {
     if (strips->pStrips == nullptr) strips->pStrips = std::make_unique<StripRecord[]>(kMaxStrips);
     strips->uCount = 0;

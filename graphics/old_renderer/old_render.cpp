@@ -169,7 +169,7 @@ void OldGfxRenderer::Render() {
     const uint32_t marker = pvr::kFramebufferMarker;
     std::memcpy(g_pVram32 + writeStart, &marker, sizeof marker);
   }
-  g_OldGfxRendererLinks.RaiseInterrupt(E_ASIC_RENDER_DONE);
+  if (!bRenderDoneRaised) g_OldGfxRendererLinks.RaiseInterrupt(E_ASIC_RENDER_DONE);
   g_OldGfxRendererLinks.EndHostCall();
   if (bToggleDrawRequest) bDrawPolygons = !bDrawPolygons;
   bToggleDrawRequest = 0;

@@ -166,6 +166,12 @@ class OldGfxRenderer {
   static ScreenVertex aDecoded[4];  // a sprite's A, B, C, D
   static uint32_t uListDoneMask;    // bit n: list type n ended in this list set
   static uint32_t uRenderFlags;
+  // STARTRENDER came before its lists were complete and its render has not
+  // run yet.
+  static bool bRenderPending;
+  // Set while a pending request is rendered: its render-done interrupt was
+  // raised at STARTRENDER.
+  static bool bRenderDoneRaised;
   static uint32_t uLastListEndFrame;
   static uint32_t uTaVertexCount;   // vertices since the list set began
   static uint32_t uTaPolygonCount;  // headers since the list set began
@@ -186,6 +192,7 @@ class OldGfxRenderer {
   static void TakeVertex(const TaParam& p);
   static void TakeSecondHalf(const TaParam& p);
   static void EndList();
+  static void RenderPendingRequest();
   static void EndStrip();
   static void BeginStrip(StripArray& strips, const TaParam* header);
   static void CloseStrip(StripArray& strips, bool reuseEmpty);

@@ -174,7 +174,7 @@ void TileRenderer::Render() {
     const uint32_t marker = pvr::kFramebufferMarker;
     std::memcpy(g_pVram32 + writeStart, &marker, sizeof marker);
   }
-  g_TileRendererLinks.RaiseInterrupt(E_ASIC_RENDER_DONE);
+  if (!bRenderDoneRaised) g_TileRendererLinks.RaiseInterrupt(E_ASIC_RENDER_DONE);
   if (bToggleDrawRequest) bDrawPolygons = !bDrawPolygons;
   bToggleDrawRequest = 0;
 }

@@ -20,7 +20,7 @@ constexpr uint32_t kDisplayFrames = 8;  // frames without a render before the fr
 constexpr uint32_t kScreenWidth = 640;
 constexpr uint32_t kScreenHeight = 480;
 constexpr uint32_t kBytesPerPixel[4] = {2, 2, 3, 4};  // 555, 565, packed 888, 0888
-constexpr uint32_t kDepth555 = 0, kDepth888 = 2;
+constexpr uint32_t kDepth555 = 0, kDepth565 = 1, kDepth888 = 2;
 
 struct QuadVertex {
   float x, y, z, rhw;
@@ -37,14 +37,18 @@ uint32_t VramWord(uint32_t offset) {
 
 float VramFloat(uint32_t offset) { return std::bit_cast<float>(VramWord(offset)); }
 
-// A 555 line into 565: green gets a low bit copied from its top.
-void Convert555To565(uint8_t* line, uint32_t pixels) {
-  for (uint32_t x = 0; x < pixels; ++x) {
+// A 5-bit channel widened as the display does: its top bits repeated below.
+uint32_t Widen5(uint32_t v) { return v << 3 | v >> 2; }
+
+// A 555 line into 8888 texels, in place from the right: the 16-bit
+// pixels are read before the 32-bit texels overwrite them.
+void Expand555(uint8_t* line, uint32_t pixels) {
+  for (uint32_t x = pixels; x-- > 0;) {
     uint16_t p;
     std::memcpy(&p, line + 2 * x, 2);
-    const uint16_t green = (p >> 5) & 0x1F;
-    p = static_cast<uint16_t>(((p & 0x7C00) << 1) | (green << 6) | ((green >> 4) << 5) | (p & 0x1F));
-    std::memcpy(line + 2 * x, &p, 2);
+    const uint32_t texel = 0xFF000000u | Widen5((p >> 10) & 0x1F) << 16 | Widen5((p >> 5) & 0x1F) << 8 |
+                           Widen5(p & 0x1F);
+    std::memcpy(line + 4 * x, &texel, 4);
   }
 }
 
@@ -95,7 +99,9 @@ void DrawFramebuffer(const Renderer& r) {
   // 640 for a 640-pixel line at every depth; never past the texture.
   const uint32_t width = std::min(words / b * 4, kScreenWidth);
 
-  gfx::Texture* texture = b == 2 ? r.pFbTexture565 : r.pFbTexture8888;
+  // A 565 texture cannot hold 555 without tinting green: 555 is widened
+  // into the 32-bit one.
+  gfx::Texture* texture = depth == kDepth565 ? r.pFbTexture565 : r.pFbTexture8888;
   if (depth != kDepth888 && texture != nullptr && width > 0) {
     gfx::LockedRect locked{};
     const gfx::Rect rect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(lines)};
@@ -111,7 +117,7 @@ void DrawFramebuffer(const Renderer& r) {
         const int64_t to = std::min<int64_t>(source + lineBytes, kVramSize);
         if (from < to)
           std::memcpy(target + (from - source), g_pVram32 + from, static_cast<size_t>(to - from));
-        if (depth == kDepth555) Convert555To565(target, width);
+        if (depth == kDepth555) Expand555(target, width);
       }
       texture->UnlockRect();
     }
@@ -169,10 +175,12 @@ void DrawBackground(const Renderer& r) {
   float x0, y0, x1, y1, u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   gfx::Texture* texture = nullptr;
   if (skip == 1) {
-    x0 = std::min({corner[0].x, corner[1].x, corner[2].x});
-    x1 = std::max({corner[0].x, corner[1].x, corner[2].x});
-    y0 = std::min({corner[0].y, corner[1].y, corner[2].y});
-    y1 = std::max({corner[0].y, corner[1].y, corner[2].y});
+    // The untextured plane is the whole picture's, wherever its vertices
+    // lie: guests give vertices that span as little as one tile.
+    x0 = -0.5f;
+    y0 = -0.5f;
+    x1 = kScreenWidth - 0.5f;
+    y1 = kScreenHeight - 0.5f;
   } else {
     x0 = corner[0].x - 0.5f;
     y0 = corner[0].y - 0.5f;

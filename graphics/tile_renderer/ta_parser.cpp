@@ -62,6 +62,8 @@ uint32_t TileRenderer::uSpriteOffsetColor = 0;
 ScreenVertex TileRenderer::aDecoded[4] = {};
 uint32_t TileRenderer::uListDoneMask = 0;
 uint32_t TileRenderer::uRenderFlags = 0;
+bool TileRenderer::bRenderPending = false;
+bool TileRenderer::bRenderDoneRaised = false;
 uint32_t TileRenderer::uLastListEndFrame = 0;
 uint32_t TileRenderer::uTaVertexCount = 0;
 uint32_t TileRenderer::uTaPolygonCount = 0;
@@ -124,6 +126,7 @@ void TileRenderer::WriteTaFifo(const void* block, uint32_t) {
 // The list, decoder and parameter state go together: a set, a list or a
 // reset that drops the list drops what would feed it.
 void TileRenderer::OpenListSet() {
+  DropUnrenderedLists();
   g_bTaNewList = true;
   pCurrentList = nullptr;
   pfnDecodeVertex = nullptr;
@@ -227,35 +230,68 @@ void TileRenderer::EndList() {
   if (EnabledListMask(g_TileRendererLinks.ReadRegister(TA_ALLOC_CTRL)) == uListDoneMask) {
     uRenderFlags |= E_RENDER_LISTS_COMPLETE;
     uListDoneMask = 0;
-    if (uRenderFlags & E_RENDER_REQUESTED) g_TileRendererLinks.Render();
+    if (uRenderFlags & E_RENDER_REQUESTED) {
+      bRenderPending = false;
+      g_TileRendererLinks.Render();
+    }
   }
   iListType = kNoList;
+}
+
+// The hardware renders at STARTRENDER whatever lists were sent. A guest
+// that enables a list it never sends would otherwise never see a picture:
+// what arrived is drawn before the lists start again. The guest had its
+// render-done interrupt at STARTRENDER.
+void TileRenderer::RenderPendingRequest() {
+  if (!bRenderPending) return;
+  bRenderPending = false;
+  bRenderDoneRaised = true;
+  g_TileRendererLinks.Render();
+  bRenderDoneRaised = false;
+}
+
+// Lists no render took are emptied before a new set fills them, so a
+// guest that never renders does not grow them without end.
+void TileRenderer::DropUnrenderedLists() {
+  for (const PolygonListSet& set : aListSets)
+    for (const auto& entry : set.lists)
+      if (!entry.second->vertices.empty()) {
+        for (PolygonListSet& each : aListSets) RecycleLists(each);
+        return;
+      }
 }
 
 // --- list control ----------------------------------------------------------------
 
 void TileRenderer::ListInit() {
   host::HostSseScope hostRounding;
+  RenderPendingRequest();
   OpenListSet();
 }
 
 void TileRenderer::ListCont() {
   host::HostSseScope hostRounding;
   if (!bListSetOpen) {
+    RenderPendingRequest();
     OpenListSet();
     return;
   }
+  // A pending request stays: the lists continue, and are drawn when the
+  // request is met or the lists start again.
   g_bTaNewList = true;
   uRenderFlags = 0;
 }
 
 void TileRenderer::SoftReset() {
   host::HostSseScope hostRounding;
+  // The render of a pending request may close the set itself.
+  const bool open = bListSetOpen;
+  if (open) RenderPendingRequest();
   g_bTaNewList = true;
   pCurrentList = nullptr;
   pfnDecodeVertex = nullptr;
   uParamState = kParamNew;
-  if (!bListSetOpen) return;
+  if (!open) return;
   bListSetOpen = false;
   uTaVertexCount = 0;
   uTaPolygonCount = 0;
@@ -271,9 +307,11 @@ void TileRenderer::StartRender() {
   const bool complete = uRenderFlags & E_RENDER_LISTS_COMPLETE;
   uRenderFlags |= E_RENDER_REQUESTED;
   if (complete) {
+    bRenderPending = false;
     g_TileRendererLinks.Render();
   } else {
     g_TileRendererLinks.RaiseInterrupt(E_ASIC_RENDER_DONE);
+    bRenderPending = true;
   }
 }
 
@@ -283,6 +321,7 @@ void TileRenderer::InitParser() {
   uListDoneMask = 0;
   iListType = kNoList;
   uLastListEndFrame = 0;
+  bRenderPending = false;
   pCurrentList = nullptr;
   pfnDecodeVertex = nullptr;
   uParamState = kParamNew;

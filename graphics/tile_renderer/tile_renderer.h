@@ -126,6 +126,12 @@ class TileRenderer {
   static ScreenVertex aDecoded[4];  // A, B, C, D
   static uint32_t uListDoneMask;    // bit n: list type n ended in this list set
   static uint32_t uRenderFlags;
+  // STARTRENDER came before its lists were complete and its render has not
+  // run yet.
+  static bool bRenderPending;
+  // Set while a pending request is rendered: its render-done interrupt was
+  // raised at STARTRENDER.
+  static bool bRenderDoneRaised;
   static uint32_t uLastListEndFrame;
   static uint32_t uTaVertexCount;   // vertices since the list set began
   static uint32_t uTaPolygonCount;  // headers since the list set began
@@ -152,5 +158,7 @@ class TileRenderer {
   static void TakeHeader(const TaParam& p);
   static void TakeVertex(const TaParam& p);
   static void EndList();
+  static void RenderPendingRequest();
+  static void DropUnrenderedLists();
   static void AddSprite();
 };

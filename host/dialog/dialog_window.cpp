@@ -69,25 +69,9 @@ void RestorePreviousContext(const DialogWindow* dialog) {
   SDL_GL_MakeCurrent(dialog->pPreviousWindow, dialog->previousContext);
 }
 
-// The window an event is for; 0 for events of no window.
-uint32_t WindowOf(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_WINDOWEVENT: return event.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return event.key.windowID;
-    case SDL_TEXTEDITING: return event.edit.windowID;
-    case SDL_TEXTINPUT: return event.text.windowID;
-    case SDL_MOUSEMOTION: return event.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return event.button.windowID;
-    case SDL_MOUSEWHEEL: return event.wheel.windowID;
-    default: return 0;
-  }
-}
-
 // One event: what it asks of the dialog.
 DialogRequest TakeEvent(DialogWindow* dialog, const SDL_Event& event) {
-  const uint32_t window = WindowOf(event);
+  const uint32_t window = EventWindowId(event);
   if (window != 0 && window == SDL_GetWindowID(dialog->pWindow)) {
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type == SDL_KEYDOWN) dialog->pressedKeys.push_back(event.key.keysym.sym);

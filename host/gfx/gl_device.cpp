@@ -26,11 +26,13 @@ out vec4 vDiffuse;
 out vec4 vSpecular;
 out vec2 vUv;
 void main() {
-  // Pixel centres lie at integer coordinates; rows run top-down.
+  // Pixel centres lie at integer coordinates. Screen rows map to GL rows
+  // unflipped, so the target holds the picture top row first: llvmpipe's
+  // tie rule then leaves out the right and bottom edges, as the classic
+  // device's top-left rule does.
   float rhw = aPosition.w;
   float w = (rhw > 0.0 && !isinf(rhw) && !isnan(rhw)) ? 1.0 / rhw : 1.0;
-  vec2 ndc = vec2((aPosition.x + 0.5) * 2.0 / uTarget.x - 1.0,
-                  1.0 - (aPosition.y + 0.5) * 2.0 / uTarget.y);
+  vec2 ndc = (aPosition.xy + 0.5) * 2.0 / uTarget - 1.0;
   gl_Position = vec4(ndc, aPosition.z * 2.0 - 1.0, 1.0) * w;
   vDiffuse = aDiffuse;
   vSpecular = aSpecular;
@@ -274,26 +276,23 @@ class GlDevice : public GfxDevice {
     if (bShown && width > 0 && height > 0) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, shown);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      // The target's first row is the picture's top; the window's is its bottom.
       glBlitFramebuffer(0, 0, static_cast<GLint>(uBackWidth), static_cast<GLint>(uBackHeight), 0,
-                        0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                        height, width, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
   }
 
   std::vector<uint32_t> ReadPixels() override { return ReadFramebuffer(target); }
 
+  // Rows top-down, as the target stores them.
   std::vector<uint32_t> ReadFramebuffer(GLuint framebuffer) {
     std::vector<uint32_t> rows(static_cast<size_t>(uBackWidth) * uBackHeight);
     if (!pContext->MakeCurrent()) return rows;
-    std::vector<uint32_t> bottomUp(rows.size());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, static_cast<GLsizei>(uBackWidth), static_cast<GLsizei>(uBackHeight), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.data());
-    for (uint32_t y = 0; y < uBackHeight; ++y)
-      std::memcpy(&rows[static_cast<size_t>(y) * uBackWidth],
-                  &bottomUp[static_cast<size_t>(uBackHeight - 1 - y) * uBackWidth],
-                  uBackWidth * sizeof(uint32_t));
+                 GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
     bApplied = false;
     return rows;
   }
@@ -474,9 +473,9 @@ void GlDevice::Neutral() {
 void GlDevice::ScissorToViewport() {
   const Viewport& v = state.viewport;
   glEnable(GL_SCISSOR_TEST);
-  // GL rows count from the bottom.
-  glScissor(static_cast<GLint>(v.x), static_cast<GLint>(uBackHeight) - static_cast<GLint>(v.y + v.height),
-            static_cast<GLsizei>(v.width), static_cast<GLsizei>(v.height));
+  // The target's rows are the screen's, top first.
+  glScissor(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(v.width),
+            static_cast<GLsizei>(v.height));
 }
 
 void GlDevice::SendUniforms(const Uniforms& u) {
@@ -517,11 +516,11 @@ void GlDevice::ApplyState() {
   if (changed(kRsZWriteEnable)) glDepthMask(rs[kRsZWriteEnable] != 0 ? GL_TRUE : GL_FALSE);
   if (changed(kRsZFunc)) glDepthFunc(GlCompare(rs[kRsZFunc]));
   if (changed(kRsCullMode)) {
-    // Rows run top-down in both, so a triangle's winding on screen is its
-    // winding in GL's window space.
+    // GL's y runs up where the screen's runs down: a triangle clockwise on
+    // screen is counter-clockwise, front-facing, to GL.
     if (rs[kRsCullMode] == kCullCcw || rs[kRsCullMode] == kCullCw) {
       glEnable(GL_CULL_FACE);
-      glCullFace(rs[kRsCullMode] == kCullCcw ? GL_FRONT : GL_BACK);
+      glCullFace(rs[kRsCullMode] == kCullCcw ? GL_BACK : GL_FRONT);
     } else {
       glDisable(GL_CULL_FACE);
     }

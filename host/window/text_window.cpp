@@ -4,9 +4,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "host/dialog/dialog_window.h"
+#include "host/gui_shared.h"
 #include "host/window/window_internal.h"
 
 namespace host {
@@ -63,21 +65,6 @@ int32_t VirtualKeyOf(SDL_Keycode key) {
   }
 }
 
-uint32_t WindowIdOf(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_WINDOWEVENT: return event.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return event.key.windowID;
-    case SDL_TEXTEDITING: return event.edit.windowID;
-    case SDL_TEXTINPUT: return event.text.windowID;
-    case SDL_MOUSEMOTION: return event.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return event.button.windowID;
-    case SDL_MOUSEWHEEL: return event.wheel.windowID;
-    default: return 0;
-  }
-}
-
 // What a handler is told of an SDL event; false when nothing.
 bool Translate(const SDL_Event& sdlEvent, TextWindowEvent* event) {
   *event = TextWindowEvent{};
@@ -104,17 +91,21 @@ bool Translate(const SDL_Event& sdlEvent, TextWindowEvent* event) {
   }
 }
 
-// A byte of the cell as UTF-8 (the bytes above 127 as Latin-1); empty for
-// control characters, which draw nothing.
-int EncodeCell(unsigned char ch, char* out) {
-  if (ch < 0x20 || ch == 0x7F) return 0;
-  if (ch < 0x80) {
-    out[0] = static_cast<char>(ch);
-    return 1;
+// A run's Latin-1 bytes as UTF-8, a control character as a blank so that
+// the characters after it keep their places.
+std::string EncodeRun(const char* text) {
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p < 0x20 || *p == 0x7F) {
+      out += ' ';
+    } else if (*p < 0x80) {
+      out += static_cast<char>(*p);
+    } else {
+      out += static_cast<char>(0xC0 | (*p >> 6));
+      out += static_cast<char>(0x80 | (*p & 0x3F));
+    }
   }
-  out[0] = static_cast<char>(0xC0 | (ch >> 6));
-  out[1] = static_cast<char>(0x80 | (ch & 0x3F));
-  return 2;
+  return out;
 }
 
 }  // namespace
@@ -153,32 +144,33 @@ void FocusTextWindow(TextWindow* window) {
   SDL_SetWindowInputFocus(native);
 }
 
-void TextWindowCellSize(TextWindow* window, int* width, int* height) {
-  DialogFontCell(window->pDialog, width, height);
+void TextWindowCellSize(TextWindow* window, int* advance, int* height) {
+  DialogFontCell(window->pDialog, advance, height);
 }
 
-void PaintTextWindow(TextWindow* window, const TextCell* cells, int columns, int rows, int cellWidth,
-                     int cellHeight, uint32_t background) {
+void PaintTextWindow(TextWindow* window, const TextRun* runs, size_t runCount, const uint32_t* rowBackgrounds,
+                     int rows, int columnWidth, int lineHeight, uint32_t background) {
   BeginDialogFrame(window->pDialog);
   ImDrawList* list = ImGui::GetBackgroundDrawList();
-  list->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize, ToGuiColor(background));
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  list->AddRectFilled(ImVec2(0, 0), size, ToGuiColor(background));
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const TextCell& cell = cells[row * columns + column];
-      const ImVec2 corner(static_cast<float>(column * cellWidth), static_cast<float>(row * cellHeight));
-      if (cell.uBackground != background)
-        list->AddRectFilled(corner, ImVec2(corner.x + cellWidth, corner.y + cellHeight), ToGuiColor(cell.uBackground));
-      char text[2];
-      const int length = EncodeCell(static_cast<unsigned char>(cell.ch), text);
-      if (length > 0) list->AddText(corner, ToGuiColor(cell.uTextColor), text, text + length);
-    }
+    if (rowBackgrounds[row] == background) continue;
+    const float top = static_cast<float>(row * lineHeight);
+    list->AddRectFilled(ImVec2(0, top), ImVec2(size.x, top + lineHeight), ToGuiColor(rowBackgrounds[row]));
+  }
+  for (size_t i = 0; i < runCount; ++i) {
+    const TextRun& run = runs[i];
+    const std::string text = EncodeRun(run.text);
+    list->AddText(ImVec2(static_cast<float>(run.column * columnWidth), static_cast<float>(run.row * lineHeight)),
+                  ToGuiColor(run.uTextColor), text.c_str(), text.c_str() + text.size());
   }
   EndDialogFrame(window->pDialog);
 }
 
 bool DispatchTextWindowEvent(const void* sdlEvent) {
   const auto& event = *static_cast<const SDL_Event*>(sdlEvent);
-  const uint32_t id = WindowIdOf(event);
+  const uint32_t id = EventWindowId(event);
   if (id == 0) return false;
   for (TextWindow* window : g_textWindows) {
     if (window->uWindowId != id) continue;

@@ -1,6 +1,7 @@
 // Windows of text cells beside the program's window (the debugger's), and a
 // modal one-line text box. Each is a top-level window of its own at a screen
-// position, painted from a grid of cells in a monospace font; the program's
+// position, painted from strings placed on a grid of columns and lines in a
+// monospace font, each string drawn whole at its font's advance; the program's
 // event pump hands each window its own events through its handler before
 // the main window's GUI sees any.
 #pragma once
@@ -27,12 +28,13 @@ enum VirtualKey : int32_t {
   kVkF10 = 0x79,
 };
 
-// One cell: a character, its colour and the cell's background, colours as
-// 0x00BBGGRR. A character 0 is an empty cell.
-struct TextCell {
-  char ch;
+// A string to paint from the left edge of (column, row), colours as
+// 0x00BBGGRR. Its bytes are Latin-1; a control character paints a blank.
+struct TextRun {
+  int column;
+  int row;
   uint32_t uTextColor;
-  uint32_t uBackground;
+  const char* text;
 };
 
 enum class TextWindowEventType {
@@ -59,12 +61,14 @@ TextWindow* OpenTextWindow(const char* title, int x, int y, int width, int heigh
 void CloseTextWindow(TextWindow* window);
 void SetTextWindowTitle(TextWindow* window, const char* title);
 void FocusTextWindow(TextWindow* window);
-// The cell size of the window's font in pixels.
-void TextWindowCellSize(TextWindow* window, int* width, int* height);
-// Paints `rows` rows of `columns` cells, each cellWidth x cellHeight pixels,
-// over `background`; the program's OpenGL and GUI contexts stay current.
-void PaintTextWindow(TextWindow* window, const TextCell* cells, int columns, int rows, int cellWidth,
-                     int cellHeight, uint32_t background);
+// The advance of the window's font and its line height, in pixels.
+void TextWindowCellSize(TextWindow* window, int* advance, int* height);
+// Paints the runs over `background`, in columns columnWidth and rows
+// lineHeight pixels apart, a row whose entry in `rowBackgrounds` (`rows`
+// entries) differs taking that colour; the program's OpenGL and GUI
+// contexts stay current.
+void PaintTextWindow(TextWindow* window, const TextRun* runs, size_t runCount, const uint32_t* rowBackgrounds,
+                     int rows, int columnWidth, int lineHeight, uint32_t background);
 
 // Hands an event of a text window to its handler; false for other windows'
 // events. The program's event pump calls it first.

@@ -1,6 +1,7 @@
 #include "host/window/window.h"
 #include "host/window/text_window.h"
 #include "host/window/window_internal.h"
+#include "host/gui_shared.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -18,15 +19,6 @@ namespace {
 
 Uint32 g_uMainWindowId = 0;  // close events of other windows are not ours
 std::string g_sWindowError;
-
-// SDL falls back to a driver that shows nothing when there is no display; a
-// user who names one in SDL_VIDEODRIVER asked for it.
-bool ShowsNothing() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* named = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver == nullptr || (named != nullptr && named[0] != '\0')) return false;
-  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
-}
 
 Window* Refuse(const char* reason) {
   SetWindowError(reason);
@@ -77,7 +69,7 @@ Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
   // The program handles SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Refuse(SDL_GetError());
-  if (ShowsNothing()) {
+  if (VideoShowsNothing()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Refuse("no display");
   }
@@ -116,6 +108,8 @@ void DestroyWindow(Window* window) {
 }
 
 void SetWindowTitle(Window* window, const char* title) { SDL_SetWindowTitle(window->pWindow, title); }
+
+void MoveWindow(Window* window, int x, int y) { SDL_SetWindowPosition(window->pWindow, x, y); }
 
 void* NativeWindowHandle(Window* window) { return window != nullptr ? window->pWindow : nullptr; }
 

@@ -16,6 +16,8 @@ Window* CreateWindow(const char* title, int clientWidth, int clientHeight);
 const char* WindowError();
 void DestroyWindow(Window* window);
 void SetWindowTitle(Window* window, const char* title);
+// Puts the client area's top-left corner at (x, y) on the screen.
+void MoveWindow(Window* window, int x, int y);
 
 // The SDL_Window behind it, handed to the input plug-in.
 void* NativeWindowHandle(Window* window);

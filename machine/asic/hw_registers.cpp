@@ -5,6 +5,7 @@
 #include "common/debug_log.h"
 #include "graphics/renderer_hooks.h"
 #include "host/message_box.h"
+#include "host/repeated_message.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
 #include "machine/sh4/recompiler_links.h"
@@ -14,6 +15,8 @@ AsicRegisterFile g_AsicRegisterFile;
 uint32_t g_uFfstToggle = 0;
 
 namespace {
+
+host::MessageKind g_SortDmaMessage{"sort dma"};
 
 constexpr uint32_t kNoByte = 0xFF;
 constexpr uint32_t kNoWord = 0xFFFF;
@@ -183,8 +186,9 @@ void HWRegisters::WriteLong(uint32_t address, uint32_t value) {
       if (value & 1) RunChannel2Dma();
       return;
     case SB_SDST:
-      // Sort DMA is not emulated; the guest is told and carries on.
-      if (value & 1) host::ShowMessageBox("ormild", "sort dma", host::MessageIcon::kNone);
+      // Sort DMA is not emulated; the guest is told and carries on. A guest
+      // that starts it in a loop is told once.
+      if (value & 1) host::ShowMessageOnce(g_SortDmaMessage, "ormild", "sort dma", host::MessageIcon::kNone);
       return;
     case SB_SFRES:
       if (value == kSoftResetKey) RequestSoftReset();

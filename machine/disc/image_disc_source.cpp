@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstring>
 
+#include "host/atomic_file.h"
 #include "machine/disc/disc_source.h"
 
 namespace {
@@ -27,7 +28,9 @@ ImageDiscSource::~ImageDiscSource() { ImageDiscSource::Close(); }
 
 int ImageDiscSource::Open(const char* path) {
   BeginOpen();
-  pFile = std::fopen(path, "rb");
+  // Only a regular file: opening a FIFO would block the start.
+  int error = 0;
+  pFile = host::OpenRegularFile(path, &error);
   long size = -1;
   if (pFile && std::fseek(pFile, 0, SEEK_END) == 0) size = std::ftell(pFile);
   if (size < 0 || std::fseek(pFile, 0, SEEK_SET) != 0) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "host/message_box.h"
+#include "host/repeated_message.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/disc/disc_source.h"
 #include "machine/gdrom/gdrom.h"
@@ -150,8 +151,12 @@ void GetSubcode(const uint8_t* packet) {
   SendReply(reply.bytes, reply.size, std::min<uint32_t>(reply.size, packet[kAlloc]));
 }
 
+host::MessageKind g_UnsupportedMessage{"unsupported gd-rom command"};
+
 void Unsupported(uint8_t command) {
-  // The command is not completed: the drive stays busy.
+  // The command is not completed: the drive stays busy. A guest that keeps
+  // sending such commands is told of the first only.
+  if (!g_UnsupportedMessage.First()) return;
   char text[64];
   std::snprintf(text, sizeof text, "gd-rom command %x not supported", command);
   host::ShowMessageBox(text, "ERROR", host::MessageIcon::kError);

@@ -1,5 +1,6 @@
 #include "machine/memory/memory_map.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -7,6 +8,7 @@
 #include "host/atomic_file.h"
 #include "host/low_arena.h"
 #include "host/process.h"
+#include "host/saved_file.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/memory/areas.h"
 #include "machine/memory/guest_access.h"
@@ -43,20 +45,14 @@ void FreeBlock(uint8_t*& block) {
   block = nullptr;
 }
 
-// Whether an image file may be rewritten by its saves: a file larger than
-// its block would lose its end, a read-only one was made so on purpose.
-struct ImageSave {
-  bool bRefused = false;
-  bool bFailureReported = false;  // the card is rewritten after every block
-};
+// The two images the machine saves, each refused when what bears its name
+// may not be written (a longer, read-only or irregular file).
+host::SavedFile g_FlashSave{kFlashFileName, kFlashSize};
+host::SavedFile g_VmuSave{kVmuFileName, kVmuImageSize};
 
-ImageSave g_FlashSave;
-ImageSave g_VmuSave;
-
-// Reads up to `size` bytes of a file into the block; true when it opened.
-// A short file fills the start of the block.
-bool LoadImage(const char* name, uint8_t* block, uint32_t size) {
-  std::FILE* file = std::fopen(name, "rb");
+// Reads up to `size` bytes of an opened file into the block and closes it;
+// true when there was a file. A short file fills the start of the block.
+bool ReadImage(std::FILE* file, uint8_t* block, uint32_t size) {
   if (file == nullptr) return false;
   const size_t read = std::fread(block, 1, size, file);
   std::fclose(file);
@@ -64,36 +60,15 @@ bool LoadImage(const char* name, uint8_t* block, uint32_t size) {
   return true;
 }
 
-// Loads a saved image and decides whether its saves may write it; each
-// refusal is said once, naming the file.
-void LoadSavedImage(const char* name, uint8_t* block, uint32_t size, ImageSave& save) {
-  save = ImageSave{};
-  LoadImage(name, block, size);
-  const host::FileFacts facts = host::InspectFile(name);
-  if (!facts.bExists) return;
-  if (facts.uSize > size) {
-    std::fprintf(stderr,
-                 "%s: %s is %llu bytes, larger than the %u of its image: its first %u are used and "
-                 "it is never written, so the rest is kept\n",
-                 host::ProgramName(), name, static_cast<unsigned long long>(facts.uSize), size, size);
-    save.bRefused = true;
-  } else if (facts.bReadOnly) {
-    std::fprintf(stderr, "%s: %s is read-only: it is used but never written\n", host::ProgramName(),
-                 name);
-    save.bRefused = true;
-  }
-}
-
-// Writes the block through a temporary file; the first failure of each file
-// is reported.
-void SaveImage(const char* name, const uint8_t* block, uint32_t size, ImageSave& save) {
-  if (block == nullptr || save.bRefused) return;
-  const bool existed = host::InspectFile(name).bExists;
-  const int error = host::ReplaceFile(name, block, size);
-  if (error == 0 || save.bFailureReported) return;
-  std::fprintf(stderr, "%s: could not write %s: %s%s\n", host::ProgramName(), name,
-               std::strerror(error), existed ? "; the old file is kept" : "");
-  save.bFailureReported = true;
+// The boot ROM is only read: a file that is not a regular one is said and
+// taken as missing.
+bool LoadBios() {
+  int error = 0;
+  std::FILE* file = host::OpenRegularFile(kBiosFileName, &error);
+  if (error != 0 && error != ENOENT)
+    std::fprintf(stderr, "%s: can't read %s: %s\n", host::ProgramName(), kBiosFileName,
+                 host::FileErrorText(error));
+  return ReadImage(file, g_pBios, kBiosSize);
 }
 
 void FreeGuestMemories() {
@@ -124,9 +99,9 @@ uint32_t BuildMemoryMap() {
     FreeGuestMemories();
     return 1;
   }
-  LoadSavedImage(kVmuFileName, g_pVmuImage, kVmuImageSize, g_VmuSave);
-  LoadSavedImage(kFlashFileName, g_pFlash, kFlashSize, g_FlashSave);
-  g_bBiosLoaded = LoadImage(kBiosFileName, g_pBios, kBiosSize) ? 1 : 0;
+  ReadImage(g_VmuSave.Open(), g_pVmuImage, kVmuImageSize);
+  ReadImage(g_FlashSave.Open(), g_pFlash, kFlashSize);
+  g_bBiosLoaded = LoadBios() ? 1 : 0;
 
   FillPageTablesForBuild();
   FlipPageTables();
@@ -157,9 +132,9 @@ void ShutdownMemory() {
   g_Sh4Links.RealTimeClockFrameTick = DefaultSh4Links().RealTimeClockFrameTick;
 }
 
-void SaveFlash() { SaveImage(kFlashFileName, g_pFlash, kFlashSize, g_FlashSave); }
+void SaveFlash() { g_FlashSave.Save(g_pFlash); }
 
-void SaveVmu() { SaveImage(kVmuFileName, g_pVmuImage, kVmuImageSize, g_VmuSave); }
+void SaveVmu() { g_VmuSave.Save(g_pVmuImage); }
 
 void FlipPageTables() {
   for (PageEntry* table : {g_aPageWrite32, g_aPageWrite16, g_aPageWrite8, g_aPageRead32,

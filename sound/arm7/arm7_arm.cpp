@@ -356,6 +356,11 @@ void Arm7Cpu::ExecuteArm() {
       uCycles += 3;
       EnterSwi();
       break;
-    case Arm7Class::kUndefined: EnterUndefined(); break;
+    case Arm7Class::kUndefined:
+      // Charged as SWI: a free exception would let an undefined word at the
+      // undefined vector spin to the instruction cap in every run.
+      uCycles += 3;
+      EnterUndefined();
+      break;
   }
 }

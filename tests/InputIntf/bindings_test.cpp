@@ -7,6 +7,7 @@
 #include "InputIntf/input_devices.h"
 #include "InputIntf/input_plugin.h"
 #include "input_fixture.h"
+#include "support/file_forms.h"
 
 namespace {
 
@@ -217,6 +218,37 @@ TEST_F(BindingsTest, SavedFileHoldsCodesAndModesLittleEndianAndLoadsBack) {
   ASSERT_EQ(other.Open(&window, &otherTable), 1);
   for (int index = 0; index < kBindingCount; ++index) EXPECT_EQ(other.GetBinding(index), codes[index]) << index;
   EXPECT_EQ(std::to_array(other.bAnalogMode), (std::array<uint8_t, 8>{1, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+// Save replaces the file as the images are replaced: whatever the user left
+// under its name keeps its bytes, type and mode, a link to a regular file is
+// written through, and each refusal is one line, said once.
+TEST_F(BindingsTest, SaveKeepsWhatTheUserLeftUnderTheName) {
+  for (const FileFormCase& c : AllFileForms()) {
+    SCOPED_TRACE(c.label);
+    TempWorkingDir dir;
+    if (!MakeFileForm(kBindingsFileName, c.form)) continue;
+    std::vector<std::pair<std::string, FileState>> kept;
+    for (const std::string& path : KeptPaths(kBindingsFileName, c.form)) kept.emplace_back(path, LookAt(path));
+
+    testing::internal::CaptureStderr();
+    BindingTable freshTable;
+    InputDevices fresh;
+    ASSERT_EQ(fresh.Open(&window, &freshTable), 1);
+    fresh.SaveBindings();
+    fresh.SaveBindings();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    for (const auto& [path, state] : kept) EXPECT_TRUE(LookAt(path) == state) << path << " changed";
+    EXPECT_EQ(Occurrences(err, kBindingsFileName), c.refused ? 1u : 0u) << err;
+    if (c.form == FileForm::kLinkToRegular) {
+      EXPECT_EQ(ReadFileBytes("user-velorund.input").size(), size_t{kBindingsFileSize});
+    }
+    if (c.form == FileForm::kPlantedTemporary) {
+      EXPECT_EQ(ReadFile().size(), size_t{kBindingsFileSize});
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("velorund.input.tmp")));
+    }
+  }
 }
 
 TEST_F(BindingsTest, StartWithoutAFileSavesDefaultsWithCAndZUnbound) {

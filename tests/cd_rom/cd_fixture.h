@@ -38,6 +38,7 @@ class CdTest : public ::testing::Test {
   void SetUp() override {
     g_pMessages = &messages_;
     previousSink_ = SetCdMessageSink(RecordMessage);
+    host::ForgetMessageKinds();
   }
   void TearDown() override {
     SetCdMessageSink(previousSink_);

@@ -77,6 +77,7 @@ TEST_F(CdevTest, PathsWithoutADevice) {
 
   for (const char* path : {"e:", "a:", "c:"}) {
     SCOPED_TRACE(path);
+    host::ForgetMessageKinds();  // each device's first failure is shown
     DevicePtr device(Cdev_cdrom::Create(path));
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->hDevice, -1);
@@ -284,6 +285,7 @@ TEST_F(CdevTest, RawSectorsInTheirLayouts) {
   const Bytes data = PatternSectors(20, 9);
   for (bool mode2 : {false, true}) {
     SCOPED_TRACE(mode2 ? "Mode 2 Form 1" : "Mode 1");
+    host::ForgetMessageKinds();
     FakeDisc disc = DataDisc(data);
     disc.mode2 = mode2;
     drive_.disc = disc;

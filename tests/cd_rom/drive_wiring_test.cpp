@@ -18,6 +18,7 @@ class DriveWiringTest : public gdrom_test::GdromTest {
     GdromTest::SetUp();
     g_pMessages = &messages_;
     previousCdSink_ = SetCdMessageSink(RecordMessage);
+    host::ForgetMessageKinds();
     disc_test::WriteFile(dir_.path / "tree" / "1ST_READ.BIN", disc_test::Pattern(30000, 5));
     disc_test::WriteFile(dir_.path / "tree" / "DATA" / "NOTES.TXT", disc_test::Text("on the disc"));
     image_ = disc_test::ReadFile(disc_test::MakeIso(dir_.path / "tree", dir_.path / "disc.iso", "-l"));

@@ -149,12 +149,14 @@ TEST_F(SectorTest, FailedSectorsFailTheRead) {
   for (size_t i = 2048; i < 4096; ++i) ASSERT_EQ(dest[i], 0xEE) << i;
   EXPECT_EQ(std::memcmp(dest.get() + 4096, image_->data() + 18 * 2048, 2048), 0);
 
-  // An empty drive: two sectors, two boxes, dest unchanged.
+  // An empty drive: two more failed sectors, dest unchanged; the box was
+  // shown once this run, so these are only counted, for the line at exit.
   drive_.disc.reset();
   auto empty = std::make_unique<uint8_t[]>(2 * 2048);
   std::memset(empty.get(), 0xEE, 2 * 2048);
   EXPECT_EQ(cdrom->ReadSectors(empty.get(), 150, 2, false, true), -1);
-  EXPECT_EQ(TakeErrorBoxes(), 2u);
+  EXPECT_EQ(TakeErrorBoxes(), 0u);
+  EXPECT_EQ(host::RepeatedMessageCounts(), "failed sector read: 2 more times\n");
   for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(empty[i], 0xEE) << i;
 
   // No sectors asked for: nothing read, 0.

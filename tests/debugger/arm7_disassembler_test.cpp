@@ -32,6 +32,15 @@ class Arm7DisassemblerTest : public ::testing::Test {
   void PutWord(uint32_t address, uint32_t word) {
     for (int b = 0; b < 4; ++b) ram_[(address + b) & 0x1FFFFF] = static_cast<uint8_t>(word >> (8 * b));
   }
+  // The words one after another from address 0, and their bytes for objdump.
+  std::vector<unsigned char> PutWords(const std::vector<uint32_t>& words) {
+    std::vector<unsigned char> bytes;
+    for (size_t i = 0; i < words.size(); ++i) {
+      PutWord(static_cast<uint32_t>(4 * i), words[i]);
+      for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(words[i] >> (8 * b)));
+    }
+    return bytes;
+  }
   void PutHalf(uint32_t address, uint32_t half) {
     for (int b = 0; b < 2; ++b) ram_[(address + b) & 0x1FFFFF] = static_cast<uint8_t>(half >> (8 * b));
   }
@@ -80,15 +89,18 @@ TEST_F(Arm7DisassemblerTest, ArmLines) {
       {0x13A014FF, 0, "movne r1, #0xff000000"},
       {0xE3A01000, 0, "mov r1, #0x0"},
       {0xE7921103, 0, "ldr r1, [r2, r3, lsl #0x02]"},
-      {0xE7121063, 0, "ldr r1, [r2, -r3]"},  // a rotate by 0 prints no shift
+      {0xE7121003, 0, "ldr r1, [r2, -r3]"},
+      {0xE7121063, 0, "ldr r1, [r2, -r3, rrx]"},  // a rotate by 0 is RRX
+      {0x76CA9065, 0, "strvcb r9, [r10], r5, rrx"},
       {0xE5B21004, 0, "ldr r1, [r2, #0x4]!"},
       {0xE4121004, 0, "ldr r1, [r2], -#0x4"},
       {0xE4F21001, 0, "ldrbt r1, [r2], #0x1"},
       {0xE1D210B4, 0, "ldrh r1, [r2, #0x4]"},
       {0xE19210F3, 0, "ldrsh r1, [r2, r3]"},
       {0xE0C210D4, 0, "strsb r1, [r2], #0x4"},
-      // %a's first case matches only the post-indexed pc-relative halfword form.
-      {0xE0DF10B4, 0x1000, "ldrh r1, [$0000100c] (=$00000000)"},
+      // A post-indexed transfer at pc uses pc, then writes back: no literal.
+      {0xE0DF10B4, 0x1000, "ldrh r1, [pc], #0x4"},
+      {0xE0DF9EBE, 0x1000, "ldrh r9, [pc], #0xee"},
       {0xE1DF10B4, 0x1000, "ldrh r1, [pc, #0x4]"},
       {0xE0812392, 0, "umull r2, r1, r2, r3"},
       {0xE0E12392, 0, "smlal r2, r1, r2, r3"},
@@ -137,6 +149,10 @@ TEST_F(Arm7DisassemblerTest, ThumbLines) {
       {0xBD80, 0, 0, 2, "pop {r7,pc}"},
       {0xC8A5, 0, 0, 2, "ldmia r0!, {r0,r2,r5,r7}"},
       {0x0FC8, 0, 0, 2, "lsr r0, r1, #0x1f"},
+      // A 5-bit count of 0 shifts LSR and ASR by 32; LSL #0 is no shift.
+      {0x0808, 0, 0, 2, "lsr r0, r1, #0x20"},
+      {0x1008, 0, 0, 2, "asr r0, r1, #0x20"},
+      {0x0008, 0, 0, 2, "lsl r0, r1, #0x00"},
       {0x1C48, 0, 0, 2, "add r0, r1, #0x1"},
       {0x20FF, 0, 0, 2, "mov r0, #0xff"},
       {0x4448, 0, 0, 2, "add r0, r9"},
@@ -155,6 +171,8 @@ TEST_F(Arm7DisassemblerTest, ThumbLines) {
       {0xBE12, 0, 0, 2, "bkpt #0x12"},
       {0x5C88, 0, 0, 2, "ldrb r0, [r1, r2]"},
       {0x5E88, 0, 0, 2, "ldsh r0, [r1, r2]"},
+      {0x5688, 0, 0, 2, "ldsb r0, [r1, r2]"},
+      {0x5A88, 0, 0, 2, "ldrh r0, [r1, r2]"},
       {0xB100, 0, 0, 2, "[ ??? ]"},
   };
   for (const Case& c : cases) {
@@ -248,6 +266,106 @@ std::set<std::string> RegistersOf(const std::string& text) {
     for (int r = first; r <= last; ++r) result.insert(kRegisterNames[r]);
   }
   return result;
+}
+
+// --- Whole lines against binutils -------------------------------------------
+
+// One spelling for our line and objdump's, for these listed reasons only:
+// - mnemonics: ours are pre-UAL (condition before the size, "ldsb", "lsl"
+//   without the flag "s"), objdump's UAL ("strbvc", "ldrsb", "lsls", and
+//   "movs" for LSL #0);
+// - registers r9-r12 are "sb", "sl", "fp", "ip" in objdump;
+// - numbers: ours hex ("#0x1f", "-#0x4"), objdump's decimal ("#31", "#-4");
+// - a literal: ours names its address and value ("[$00001010] (=$...)"),
+//   objdump the offset from pc ("[pc, #8]");
+// - register lists: ours joins runs ("r4-r7"), objdump lists each one;
+// - a zero offset: objdump prints "#0" or "#-0" in some forms, ours in
+//   others, and a zero offset changes nothing: it is dropped on both sides;
+// - a halfword transfer with an immediate offset writing back to pc:
+//   objdump leaves off the "!" of this unpredictable form;
+// - a Thumb LDMIA whose base is in the list: objdump leaves off the "!"
+//   (the loaded base wins over the write-back);
+// - blanks after commas.
+std::string Canonical(const std::string& line, uint32_t address, bool thumb, bool ours) {
+  std::string text = line;
+  if (const size_t loaded = text.find(" (="); loaded != std::string::npos) text.erase(loaded);
+  const size_t blank = text.find(' ');
+  std::string mnemonic = text.substr(0, blank);
+  std::string operands = blank == std::string::npos ? "" : text.substr(blank + 1);
+  static const char* const kConditions = "(eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le)?";
+  static const std::regex kOurTransfer(std::string("^(ldr|str)") + kConditions + "(sb|sh|bt|b|h|t)?$");
+  static const std::regex kTheirTransfer(std::string("^(ldr|str)(sb|sh|bt|b|h|t)?") + kConditions + "$");
+  std::smatch match;
+  if (ours && std::regex_match(mnemonic, match, kOurTransfer)) {
+    mnemonic = match.str(1) + match.str(3) + "." + match.str(2);
+  } else if (!ours && std::regex_match(mnemonic, match, kTheirTransfer)) {
+    mnemonic = match.str(1) + match.str(2) + "." + match.str(3);
+  }
+  if (mnemonic == "ldsb" || mnemonic == "ldsh") mnemonic = "ldr" + mnemonic.substr(2) + ".";
+  for (const char* from : {".hs", ".lo"}) {
+    if (const size_t at = mnemonic.find(from); at != std::string::npos)
+      mnemonic.replace(at, 3, std::string(from) == ".hs" ? ".cs" : ".cc");
+  }
+  if (thumb && !ours && (mnemonic == "lsls" || mnemonic == "lsrs" || mnemonic == "asrs" || mnemonic == "rors"))
+    mnemonic.pop_back();
+  if (thumb && !ours && mnemonic == "movs" && operands.find('#') == std::string::npos) {
+    mnemonic = "lsl";
+    operands += ", #0";
+  }
+
+  std::string out;
+  for (size_t i = 0; i < operands.size();) {
+    const char c = operands[i];
+    if (c == ' ' && i > 0 && (operands[i - 1] == ',' || operands[i - 1] == '{')) { ++i; continue; }
+    const bool oursNegative = c == '-' && i + 1 < operands.size() && operands[i + 1] == '#';  // "-#0x4"
+    if (c == '#' || oursNegative) {
+      out += '#';
+      i += oursNegative ? 2 : 1;
+      bool negative = oursNegative;
+      if (operands[i] == '-') negative = true, ++i;
+      size_t used = 0;
+      const unsigned long value = std::stoul(operands.substr(i), &used, 0);
+      out += (negative ? "-" : "") + std::to_string(value);
+      i += used;
+      continue;
+    }
+    if (c == '$' && operands.compare(i - 1, 2, "[$") == 0) {  // our literal's address
+      const uint32_t target = static_cast<uint32_t>(std::stoul(operands.substr(i + 1, 8), nullptr, 16));
+      const uint32_t pc = thumb ? (address & ~3u) + 4 : address + 8;
+      const int32_t offset = static_cast<int32_t>(target - pc);
+      out += offset == 0 ? "pc" : "pc,#" + std::to_string(offset);
+      i += 9;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  // Register names: aliases by number, runs spelled out.
+  std::string named = std::regex_replace(out, std::regex(R"(\bsb\b)"), "r9");
+  named = std::regex_replace(named, std::regex(R"(\bsl\b)"), "r10");
+  named = std::regex_replace(named, std::regex(R"(\bfp\b)"), "r11");
+  named = std::regex_replace(named, std::regex(R"(\bip\b)"), "r12");
+  static const std::regex kRun(R"(\b(r1[0-5]|r[0-9]|sp|lr|pc)-(r1[0-5]|r[0-9]|sp|lr|pc)\b)");
+  std::string spelled;
+  auto last = named.cbegin();
+  for (auto it = std::sregex_iterator(named.begin(), named.end(), kRun); it != std::sregex_iterator(); ++it) {
+    spelled.append(last, named.cbegin() + it->position());
+    const int first = RegisterNumber(it->str(1)), end = RegisterNumber(it->str(2));
+    for (int r = first; r <= end; ++r) spelled += std::string(r > first ? "," : "") + kRegisterNames[r];
+    last = named.cbegin() + it->position() + it->length();
+  }
+  spelled.append(last, named.cend());
+  for (const char* zero : {",#0]", ",#-0]", "],#0", "],#-0"}) {
+    const size_t at = spelled.find(zero);
+    if (at != std::string::npos && (at + std::strlen(zero) == spelled.size() || zero[0] == ','))
+      spelled.replace(at, std::strlen(zero), "]");
+  }
+  const bool halfword = mnemonic.rfind("ldrh", 0) == 0 || mnemonic.rfind("strh", 0) == 0 ||
+                        mnemonic.rfind("ldrs", 0) == 0;
+  static const std::regex kImmediateAtPc(R"(\[pc(,#-?\d+)?\]!$)");
+  if (ours && halfword && std::regex_search(spelled, kImmediateAtPc)) spelled.pop_back();
+  if (!ours && thumb && mnemonic == "ldmia" && spelled.find('!') == std::string::npos) spelled.insert(2, "!");
+  return mnemonic + " " + spelled;
 }
 
 // Our fields: the hex numbers after "#0x" or "$" (not the loaded value of
@@ -500,11 +618,7 @@ TEST_F(ArmFieldCheck, ArmRowsAgainstCapstoneAndBinutils) {
     words.push_back(0xE92D0000 | list);
     words.push_back(0xE8900000 | list);
   }
-  std::vector<unsigned char> bytes;
-  for (size_t i = 0; i < words.size(); ++i) {
-    PutWord(static_cast<uint32_t>(4 * i), words[i]);
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(words[i] >> (8 * b)));
-  }
+  const std::vector<unsigned char> bytes = PutWords(words);
   const std::vector<ObjdumpLine> binutils = ObjdumpRawBinary(ARM_OBJDUMP, {"-m", "armv4t", "-EL"}, bytes);
   ASSERT_EQ(binutils.size(), words.size());
 
@@ -628,6 +742,91 @@ TEST_F(ArmFieldCheck, ThumbRowsAgainstCapstoneAndBinutils) {
         << std::hex << half << " ours: " << ours << " binutils: " << line.mnemonic << " " << line.operands;
   }
   EXPECT_GT(compared, 1000);
+}
+
+
+// Lines that differ after Canonical, each with both texts; at most `shown`.
+template <typename Ours>
+std::vector<std::string> Disagreements(const std::vector<ObjdumpLine>& binutils, bool thumb, Ours ours) {
+  std::vector<std::string> differ;
+  for (const ObjdumpLine& line : binutils) {
+    const uint32_t address = static_cast<uint32_t>(line.uAddress);
+    const std::string mine = ours(address);
+    const std::string theirs = line.mnemonic + " " + line.operands;
+    if (Canonical(mine, address, thumb, true) != Canonical(theirs, address, thumb, false)) {
+      char where[16];
+      std::snprintf(where, sizeof where, "%08x: ", address);
+      differ.push_back(where + mine + " | " + theirs);
+    }
+  }
+  return differ;
+}
+
+std::string FirstOf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < 20; ++i) text += lines[i] + "\n";
+  return text;
+}
+
+// Every addressing mode of LDR/STR (immediate and register offsets with each
+// shift type and the amounts that change its meaning) and of LDRH/STRH/LDRSB/
+// LDRSH, at r2 and at pc, under two conditions: mnemonic and operands as
+// objdump prints them.
+TEST_F(Arm7DisassemblerTest, ArmTransfersAgainstBinutilsLineByLine) {
+  ASSERT_TRUE(HasTool(ARM_OBJDUMP)) << "arm-linux-gnueabi-objdump is needed (make setup installs it)";
+  std::vector<uint32_t> words = {0x76CA9065, 0xE0DF9EBE};
+  for (uint32_t condition : {0xEu, 0x7u})
+    for (uint32_t base : {2u, 15u})
+      for (uint32_t flags = 0; flags < 32; ++flags) {  // P, U, B, W, L
+        const uint32_t pubwl = ((flags >> 4) & 1) << 24 | ((flags >> 3) & 1) << 23 | ((flags >> 2) & 1) << 22 |
+                               ((flags >> 1) & 1) << 21 | (flags & 1) << 20;
+        const uint32_t common = condition << 28 | pubwl | base << 16 | 1u << 12;
+        for (uint32_t offset : {0x000u, 0x004u, 0xFFFu}) words.push_back(common | 0x04000000 | offset);
+        for (uint32_t type = 0; type < 4; ++type)
+          for (uint32_t amount : {0u, 1u, 31u}) words.push_back(common | 0x06000000 | amount << 7 | type << 5 | 3);
+        // Halfword and signed transfers: bit 22 picks an immediate offset.
+        for (uint32_t sh = 1; sh < 4; ++sh) {
+          if (sh != 1 && (flags & 1) == 0) continue;  // LDRD/STRD in later architectures
+          const uint32_t halfword = (common & ~0x00400000u) | 0x90 | sh << 5;
+          words.push_back(halfword | 3);  // register offset
+          for (uint32_t offset : {0x00u, 0x04u, 0xEEu})
+            words.push_back(halfword | 0x00400000 | (offset & 0xF0) << 4 | (offset & 0xF));
+        }
+      }
+  const std::vector<unsigned char> bytes = PutWords(words);
+  const std::vector<ObjdumpLine> binutils = ObjdumpRawBinary(ARM_OBJDUMP, {"-m", "armv4t", "-EL"}, bytes);
+  ASSERT_EQ(binutils.size(), words.size());
+  const std::vector<std::string> differ = Disagreements(binutils, false, [&](uint32_t a) { return Arm(a); });
+  EXPECT_TRUE(differ.empty()) << differ.size() << " of " << words.size() << " differ:\n" << FirstOf(differ);
+}
+
+// Every halfword of the Thumb shift and single load/store forms, and of the
+// push, pop and multiple transfers.
+TEST_F(Arm7DisassemblerTest, ThumbTransfersAndShiftsAgainstBinutilsLineByLine) {
+  ASSERT_TRUE(HasTool(ARM_OBJDUMP)) << "arm-linux-gnueabi-objdump is needed (make setup installs it)";
+  std::vector<uint32_t> halves;
+  const std::pair<uint32_t, uint32_t> ranges[] = {
+      {0x0000, 0x1800},  // LSL, LSR, ASR by an immediate
+      {0x4080, 0x4140},  // LSL, LSR, ASR by a register
+      {0x41C0, 0x4200},  // ROR by a register
+      {0x4800, 0xA000},  // literal, register and immediate offsets, halfwords, sp
+      {0xB400, 0xB600},  // push
+      {0xBC00, 0xBE00},  // pop
+      {0xC000, 0xD000},  // STMIA, LDMIA
+  };
+  for (const auto& [first, end] : ranges)
+    for (uint32_t half = first; half < end; ++half) halves.push_back(half);
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i < halves.size(); ++i) {
+    PutHalf(static_cast<uint32_t>(2 * i), halves[i]);
+    bytes.push_back(static_cast<unsigned char>(halves[i]));
+    bytes.push_back(static_cast<unsigned char>(halves[i] >> 8));
+  }
+  const std::vector<ObjdumpLine> binutils =
+      ObjdumpRawBinary(ARM_OBJDUMP, {"-m", "armv4t", "-EL", "-M", "force-thumb"}, bytes);
+  ASSERT_EQ(binutils.size(), halves.size());
+  const std::vector<std::string> differ = Disagreements(binutils, true, [&](uint32_t a) { return Thumb(a); });
+  EXPECT_TRUE(differ.empty()) << differ.size() << " of " << halves.size() << " differ:\n" << FirstOf(differ);
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(DebuggerTest, F5RecordsTheLastTenProgramCountersAsQemuRunsThemAndBWalksTh
   char expected[32];
   std::snprintf(expected, sizeof expected, "%8X ", shown.back());
   EXPECT_EQ(sh4_.Canvas().RowText(row).substr(0, 9), expected);
-  EXPECT_EQ(sh4_.Canvas().At(0, row).uBackground, kDebugGreen);
-  EXPECT_EQ(sh4_.Canvas().At(0, row - 1).uBackground, kDebugGray);
+  EXPECT_EQ(sh4_.Canvas().RowBackground(row), kDebugGreen);
+  EXPECT_EQ(sh4_.Canvas().RowBackground(row - 1), kDebugGray);
 }
 
 TEST_F(DebuggerTest, AFirstStepWithoutAFormShowsThePc) {
@@ -205,7 +205,7 @@ TEST_F(DebuggerTest, CommandsActOnlyInTheirExactForms) {
       {false, "r 5 ff",
        [&] {
          EXPECT_EQ(Cpu().R[5], 0xFFu);
-         EXPECT_EQ(sh4_.pRegisters->Canvas().At(6, 5).uTextColor, kDebugRed);  // repainted
+         EXPECT_EQ(sh4_.pRegisters->Canvas().RunAt(6, 5)->uTextColor, kDebugRed);  // repainted
        }},
       {false, "r 16 1", unchanged},
       {false, "r -1 1", unchanged},
@@ -261,6 +261,74 @@ TEST_F(DebuggerTest, CommandsActOnlyInTheirExactForms) {
   sh4_.ExecuteCommand("C");
   EXPECT_EQ(g_bTrace, trace);
   g_RendererHooks.pToggleDrawRequest = nullptr;
+}
+
+// A number that is no hex, longer than 8 digits or missing does nothing but
+// name the fault in the title; so does a command no debugger knows. An
+// empty line does nothing at all.
+TEST_F(DebuggerTest, BadCommandsChangeNothingButTheTitle) {
+  struct Case {
+    bool arm7;
+    const char* text;
+    const char* title;  // null: the title stays
+  };
+  const Case cases[] = {
+      {false, "G zzzzzzzz", "bad address: zzzzzzzz"},
+      {false, "g zz", "bad address: zz"},
+      {false, "F 0x", "bad address: 0x"},
+      {false, "F 12345", "bad address: 12345"},  // fewer than six digits
+      {false, "G 8c0100000", "bad address: 8c0100000"},  // nine digits
+      {false, "d -1", "bad address: -1"},
+      {false, "G 8c01000z", "bad address: 8c01000z"},
+      {false, "G", "no address: G"},
+      {false, "f ", "no address: f "},
+      {false, "r 6 123456789abcdef0123", "bad value: 123456789abcdef0123"},
+      {false, "r 6 zz", "bad value: zz"},
+      {false, "r 16 1", "bad register: 16"},
+      {false, "r -1 1", "bad register: -1"},
+      {false, "r 5", "no value: 5"},
+      {false, "GO 8c010000", "unknown command: GO 8c010000"},
+      {false, "x", "unknown command: x"},
+      {false, "", nullptr},
+      {true, "F zz", "bad address: zz"},
+      {true, "g 0x", "bad address: 0x"},
+      {true, "G 123456789", "bad address: 123456789"},
+      {true, "d -1", "bad address: -1"},
+      {true, "g", "no address: g"},
+      {true, "D", "no address: D"},
+      {true, "r 5 1", "unknown command: r 5 1"},
+      {true, "", nullptr},
+  };
+  LoopInPlace();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ListingDebugger& debugger = c.arm7 ? static_cast<ListingDebugger&>(arm7_) : sh4_;
+    debugger.SetTitle("before");
+    uint32_t registers[16];
+    std::memcpy(registers, Cpu().R, sizeof registers);
+    const uint32_t view = debugger.uViewAddress;
+    const uint32_t arm7Break = g_pArm7->uBreakAddress;
+    const std::vector<uint8_t> code(GetRamPointer(kOrigin), GetRamPointer(kOrigin) + 0x40);
+    debugger.ExecuteCommand(c.text);
+    EXPECT_EQ(debugger.Title(), c.title != nullptr ? c.title : "before");
+    EXPECT_EQ(sh4_.eMode, E_DEBUG_STEP_OVER);
+    EXPECT_EQ(arm7_.eMode, E_DEBUG_STEP_OVER);
+    EXPECT_EQ(sh4_.uBreakAddress, 0u);
+    EXPECT_EQ(arm7_.uBreakAddress, kNoBreakAddress);
+    EXPECT_EQ(g_pArm7->uBreakAddress, arm7Break);
+    EXPECT_FALSE(sh4_.bMarkWritten);
+    EXPECT_EQ(std::memcmp(registers, Cpu().R, sizeof registers), 0);
+    EXPECT_EQ(debugger.uViewAddress, view);
+    EXPECT_EQ(sh4_.pMemory->uAddress, 0x8CFFFFC0u);
+    EXPECT_EQ(std::vector<uint8_t>(GetRamPointer(kOrigin), GetRamPointer(kOrigin) + 0x40), code);
+  }
+  // The longest valid forms still act.
+  sh4_.ExecuteCommand("r 15 FFFFFFFF");
+  EXPECT_EQ(Cpu().R[15], 0xFFFFFFFFu);
+  sh4_.ExecuteCommand("d 8C010000");
+  EXPECT_EQ(sh4_.pMemory->uAddress, 0x8C010000u);
+  arm7_.ExecuteCommand("G 1");
+  EXPECT_EQ(arm7_.uBreakAddress, 1u);
 }
 
 TEST_F(DebuggerTest, PPatchesTheTwoHalfwords) {
@@ -465,7 +533,7 @@ TEST_F(DebuggerTest, ListingsShowAddressTextAndTheCurrentLine) {
   const int row = sh4_.Lines() / 2;
   EXPECT_EQ(sh4_.uViewAddress, kOrigin + 0xA - 2 * static_cast<uint32_t>(row));
   EXPECT_EQ(sh4_.Canvas().RowText(row).substr(0, 9), "8C01000A ");
-  EXPECT_EQ(sh4_.Canvas().At(30, row).uBackground, kDebugGreen);
+  EXPECT_EQ(sh4_.Canvas().RowBackground(row), kDebugGreen);
 
   SetArmWords(0x1FFFF8, {kArmMovR0_0, kArmAddR0_1});
   g_pArm7->uPC = 0x1FFFF8;
@@ -474,7 +542,7 @@ TEST_F(DebuggerTest, ListingsShowAddressTextAndTheCurrentLine) {
   const int armRow = arm7_.Lines() / 2;
   EXPECT_EQ(arm7_.uViewAddress, 0x1FFFF8u - 4 * static_cast<uint32_t>(armRow));
   EXPECT_EQ(arm7_.Canvas().RowText(armRow).substr(0, 9), "001ffff8 ");
-  EXPECT_EQ(arm7_.Canvas().At(0, armRow).uBackground, kDebugGreen);
+  EXPECT_EQ(arm7_.Canvas().RowBackground(armRow), kDebugGreen);
   EXPECT_EQ(arm7_.Canvas().RowText(armRow + 2), "Unknown");
 }
 

@@ -1,12 +1,16 @@
 // velorund_debug on a private Xvfb server, used as a person would: its
 // windows, keys into the SH-4 debugger, a command typed into the input box.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "debugger/debugger_layout.h"
 #include "support/temp_dir.h"
 #include "support/x_session.h"
 
@@ -17,8 +21,10 @@ namespace fs = std::filesystem;
 constexpr double kWait = 30.0;  // seconds; a sanitizer build starts slowly
 constexpr const char* kMainTitle = "Velorund Alpha v0.2a";
 // Where the driver puts the SH-4 debugger, and the register view's place.
-constexpr int kDebuggerLeft = 0, kDebuggerTop = 520, kDebuggerWidth = 590, kDebuggerHeight = 240;
-constexpr int kRegistersLeft = 600, kRegistersTop = 200, kRegistersWidth = 310, kRegistersHeight = 300;
+constexpr int kDebuggerLeft = kSh4DebuggerPlace.x, kDebuggerTop = kSh4DebuggerPlace.y;
+constexpr int kDebuggerWidth = kSh4DebuggerPlace.width, kDebuggerHeight = kSh4DebuggerPlace.height;
+constexpr int kRegistersLeft = kSh4RegistersPlace.x, kRegistersTop = kSh4RegistersPlace.y;
+constexpr int kRegistersWidth = kSh4RegistersPlace.width;
 
 std::string Text(const fs::path& path) {
   std::ifstream in(path);
@@ -49,9 +55,11 @@ bool RegisterRowRed(const Screenshot& s, int row, int lineHeight) {
 
 class DriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(fs::path(VELORUND_BINARY_DIR) / "guest" / "debugger_walk.bin"); }
+
+  void Start(const fs::path& program) {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
-    fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "guest" / "debugger_walk.bin", dir_.Path() / "prog.bin");
+    fs::copy_file(program, dir_.Path() / "prog.bin");
     // Xlib and Mesa keep allocations to the end of the process.
     child_ = x_.StartProgram({fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund_debug", "-file", "prog.bin"},
                              (dir_.Path() / "stderr.txt").string(),
@@ -77,7 +85,7 @@ class DriverTest : public ::testing::Test {
     return x_.WaitForScreenshot((dir_.Path() / "shot").string(), kWait, seen);
   }
 
-  XSession x_;
+  XSession x_{"1280x1024"};
   TempWorkingDir dir_;
   pid_t child_ = -1;
 };
@@ -87,24 +95,30 @@ TEST_F(DriverTest, APersonStepsTheCpuSetsARegisterAndClosesTheMainWindowWithTheB
   ASSERT_NE(main, 0u) << Errors();
   const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
   ASSERT_NE(debugger, 0u) << Errors();
-  const struct {
-    const char* title;
-    int x, y;
-  } placed[] = {{"DEBUG StepOver (0)", kDebuggerLeft, kDebuggerTop},
-                {"registers", kRegistersLeft, kRegistersTop},
-                {"memory", 600, 400}};
-  for (const auto& p : placed) {
-    const unsigned long window = x_.WaitForWindow(p.title, kWait);
-    ASSERT_NE(window, 0u) << p.title;
-    int x = -1, y = -1;
-    EXPECT_TRUE(x_.WindowPosition(window, &x, &y));
-    EXPECT_EQ(x, p.x) << p.title;
-    EXPECT_EQ(y, p.y) << p.title;
+  // Every window wholly on the 1280 x 1024 screen, none over another.
+  const char* const titles[] = {kMainTitle, "DEBUG StepOver (0)", "registers", "memory", "DEBUG Arm7 StepOver",
+                                "registers arm7"};
+  struct Rect {
+    int x, y, width, height;
+  };
+  std::vector<Rect> rects;
+  for (const char* title : titles) {
+    const unsigned long window = x_.WaitForWindow(title, kWait);
+    ASSERT_NE(window, 0u) << title;
+    Rect r{};
+    ASSERT_TRUE(x_.WindowPosition(window, &r.x, &r.y)) << title;
+    ASSERT_TRUE(x_.WindowSize(window, &r.width, &r.height)) << title;
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 1280 && r.y + r.height <= 1024) << title;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const Rect& o = rects[i];
+      EXPECT_TRUE(r.x + r.width <= o.x || o.x + o.width <= r.x || r.y + r.height <= o.y || o.y + o.height <= r.y)
+          << title << " over " << titles[i];
+    }
+    rects.push_back(r);
   }
-  int width = 0, height = 0;
-  ASSERT_TRUE(x_.WindowSize(x_.WaitForWindow("registers", kWait), &width, &height));
-  EXPECT_EQ(width, kRegistersWidth);
-  EXPECT_EQ(height, kRegistersHeight);
+  EXPECT_EQ(rects[2].x, kRegistersLeft);
+  EXPECT_EQ(rects[2].y, kRegistersTop);
+  EXPECT_EQ(rects[2].width, kRegistersWidth);
 
   ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
   // The PC's row is green, in the middle of the listing.
@@ -122,10 +136,21 @@ TEST_F(DriverTest, APersonStepsTheCpuSetsARegisterAndClosesTheMainWindowWithTheB
   x_.PressKey("F10");
   EXPECT_TRUE(WaitForScreen([&](const Screenshot& s) { return GreenRowTop(s) == centre; }));
 
-  // Enter opens the box; the command sets R5, whose value turns red.
+  // Enter opens the box, beside the other windows; the command sets R5,
+  // whose value turns red.
   EXPECT_FALSE(RegisterRowRed(Shot(), 5, lineHeight));
   x_.PressKey("Return");
-  ASSERT_TRUE(x_.WaitForFocus(x_.WaitForWindow("edit text", kWait), kWait)) << Errors();
+  const unsigned long box = x_.WaitForWindow("edit text", kWait);
+  ASSERT_TRUE(x_.WaitForFocus(box, kWait)) << Errors();
+  Rect boxRect{};
+  ASSERT_TRUE(x_.WindowPosition(box, &boxRect.x, &boxRect.y));
+  ASSERT_TRUE(x_.WindowSize(box, &boxRect.width, &boxRect.height));
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const Rect& o = rects[i];
+    EXPECT_TRUE(boxRect.x + boxRect.width <= o.x || o.x + o.width <= boxRect.x ||
+                boxRect.y + boxRect.height <= o.y || o.y + o.height <= boxRect.y)
+        << "the box over " << titles[i];
+  }
   for (const char* key : {"r", "space", "5", "space", "f", "f", "Return"}) x_.PressKey(key);
   EXPECT_TRUE(WaitForScreen([&](const Screenshot& s) { return RegisterRowRed(s, 5, lineHeight); })) << Errors();
 
@@ -140,6 +165,48 @@ TEST_F(DriverTest, APersonStepsTheCpuSetsARegisterAndClosesTheMainWindowWithTheB
   ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
   x_.PressKey("Return");
   ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
+  x_.CloseWindow(main);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
+}
+
+// SIGTERM while the input box waits closes the box, and the driver ends with
+// 128 + the signal.
+TEST_F(DriverTest, ASignalEndsTheInputBoxAndTheDriver) {
+  const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
+  ASSERT_NE(debugger, 0u) << Errors();
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
+  x_.PressKey("Return");
+  ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
+  kill(child_, SIGTERM);
+  EXPECT_EQ(WaitForExit(&child_, 5.0), 128 + SIGTERM) << Errors();
+}
+
+// The demo run by the recompiler (F6) shows its picture in the main window,
+// as velorund shows it.
+class DriverDemoTest : public DriverTest {
+ protected:
+  void SetUp() override { Start(fs::path(VELORUND_BINARY_DIR) / "bin" / "demo.bin"); }
+};
+
+TEST_F(DriverDemoTest, F6RunsTheDemoIntoTheMainWindow) {
+  const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
+  ASSERT_NE(main, 0u) << Errors();
+  const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
+  ASSERT_NE(debugger, 0u) << Errors();
+  int left = 0, top = 0;
+  ASSERT_TRUE(x_.WindowPosition(main, &left, &top));
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
+  x_.PressKey("F6");
+  ASSERT_NE(x_.WaitForWindow("DYNAREC", kWait), 0u) << Errors();
+  // The demo's background, 0x102040, at (600, 150) of its picture, below the
+  // menu bar.
+  constexpr int kMenuBar = 20;
+  const bool shown = WaitForScreen([&](const Screenshot& s) {
+    const int x = left + 600, y = top + kMenuBar + 150;
+    const auto near = [](uint32_t channel, int value) { return std::abs(static_cast<int>(channel) - value) <= 2; };
+    return near(s.Red(x, y), 0x10) && near(s.Green(x, y), 0x20) && near(s.Blue(x, y), 0x40);
+  });
+  EXPECT_TRUE(shown) << "no demo picture in the main window\n" << Errors();
   x_.CloseWindow(main);
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "code_fixture.h"
+#include "host/repeated_message.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class EmitterBufferTest : public CodeFixture {
   void SetUp() override {
     CodeFixture::SetUp();
     g_messages.clear();
+    host::ForgetMessageKinds();
     savedMessage = g_pfnDynarecMessage;
     g_pfnDynarecMessage = RecordMessage;
   }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/low_arena.h"
+#include "host/repeated_message.h"
 #include "host/sse_control.h"
 
 std::vector<std::string>& RecompilerTest::Messages() {
@@ -13,6 +14,7 @@ std::vector<std::string>& RecompilerTest::Messages() {
 
 void RecompilerTest::SetUp() {
   Messages().clear();
+  host::ForgetMessageKinds();
   g_pfnDynarecMessage = [](const char* text, const char* caption) {
     Messages().push_back(std::string(caption) + ": " + text);
   };

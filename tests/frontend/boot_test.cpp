@@ -2,6 +2,7 @@
 // start-up offers, through velorund_headless: it runs and leaves its
 // signature in RAM, which the runner writes out with -dump.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "machine/disc/iso_fixture.h"
+#include "support/file_forms.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -147,6 +149,8 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   MakeIso("empty.iso", false);
   fs::create_directories("folder");
   fs::create_directories("folder.iso");
+  ASSERT_EQ(mkfifo("fifo.bin", 0644), 0);
+  ASSERT_EQ(mkfifo("fifo.iso", 0644), 0);
   WriteFileBytes("text.iso", Bytes(40000, 'x'));
   // An image cut inside 1ST_READ.BIN, a big file placed last.
   program_.resize(200000, 0x11);
@@ -160,9 +164,13 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
   };
   const Case cases[] = {
       {{"-file", "missing.bin"}, "can't open missing.bin"},
-      {{"-file", "folder"}, "can't open folder"},
+      {{"-file", "folder"}, "can't open folder: not a regular file; a CD drive is read with -drive"},
       {{"-file", "missing.iso"}, "can't open missing.iso: No such file or directory"},
-      {{"-file", "folder.iso"}, "can't open folder.iso: Is a directory"},
+      {{"-file", "folder.iso"},
+       "can't open folder.iso: not a regular file; a CD drive is read with -drive"},
+      // A FIFO is refused before it is opened, so the start never blocks on it.
+      {{"-file", "fifo.bin"}, "can't open fifo.bin: not a regular file; a CD drive is read with -drive"},
+      {{"-file", "fifo.iso"}, "can't open fifo.iso: not a regular file; a CD drive is read with -drive"},
       {{"-file", "text.iso"}, "can't open text.iso: not an ISO9660 image"},
       {{"-file", "empty.iso"}, "can't open empty.iso/1ST_READ.BIN: no 1ST_READ.BIN on the disc"},
       {{"-file", "cut.iso"}, "can't open cut.iso/1ST_READ.BIN: truncated image"},
@@ -185,6 +193,23 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
     EXPECT_NE(result.err.find(std::string("ERROR: ") + c.message + "\n"), std::string::npos)
         << result.err;
   }
+}
+
+// A guest that starts sort DMA in a loop, hundreds of thousands of times a
+// frame: the runner says so once and the count at exit, and runs on.
+TEST_F(BootTest, AGuestStartingSortDmaInALoopIsToldOnce) {
+  const ProcessResult result =
+      RunProcess({(kBin / "velorund_headless").string(), "-file", (kGuest / "sort_dma_loop.bin").string(),
+                  "-frames", "60"},
+                 kProcessTimeoutSeconds, {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 2000);
+  EXPECT_EQ(Occurrences(result.err, "sort dma"), 2u) << result.err.substr(0, 2000);
+  EXPECT_NE(result.err.find("velorund_headless: sort dma: ormild\n"), std::string::npos) << result.err;
+  const size_t counted = result.err.find("\nsort dma: ");
+  ASSERT_NE(counted, std::string::npos) << result.err;
+  // Thousands at least: a count of a few would mean the loop did not run.
+  const std::string count = result.err.substr(counted + 11, result.err.find(" more times\n", counted) - counted - 11);
+  EXPECT_NE(count.find(','), std::string::npos) << result.err;
 }
 
 TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {

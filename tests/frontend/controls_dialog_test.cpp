@@ -2,8 +2,11 @@
 // X server with the real plug-in: shown at the first start over the
 // controller picture, a binding captured and cancelled, then opened from
 // Options > Configure Controls, a binding captured and saved into
-// "velorund.input", and finally the program closed while the dialog is open.
+// "velorund.input", and finally the program closed while the dialog is open;
+// a termination signal ends the program while the dialog is open.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -211,6 +214,21 @@ TEST_F(ControlsDialogTest, APersonCancelsThenSavesABinding) {
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
   EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.input"), file);
   EXPECT_TRUE(fs::exists(dir_.Path() / "velorund.cfg"));
+}
+
+// SIGTERM or SIGINT with the first-start dialog open: the dialog closes as
+// Cancel does and the program ends as for the signal, settings written.
+TEST_F(ControlsDialogTest, ASignalClosesTheFirstStartDialogAndEndsTheProgram) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    fs::remove(dir_.Path() / "velorund.cfg");
+    Start();
+    WaitForDialog();
+    kill(child_, signal);
+    EXPECT_EQ(WaitForExit(&child_, 5.0), 0) << Text(Log());
+    EXPECT_TRUE(fs::exists(dir_.Path() / "velorund.cfg"));
+    EXPECT_FALSE(fs::exists(dir_.Path() / "velorund.input")) << "the dialog was cancelled";
+  }
 }
 
 }  // namespace

@@ -139,4 +139,24 @@ TEST(ProgramWithoutDisplay, SaysThereIsNoDisplay) {
   EXPECT_NE(result.err.find("can't open a window: no display\n"), std::string::npos) << result.err;
 }
 
+// Help is printed on standard output, before any window, and the program
+// ends well; it touches no file.
+TEST(ProgramWithoutDisplay, HelpPrintsTheUsage) {
+  for (const char* program : {"velorund", "velorund_oldgfx"}) {
+    for (const char* help : {"-h", "--help"}) {
+      SCOPED_TRACE(std::string(program) + " " + help);
+      TempWorkingDir dir;
+      const ProcessResult result =
+          RunProcess({(fs::path(VELORUND_BINARY_DIR) / "bin" / program).string(), "-file", "x.bin", help}, 60,
+                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"});
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(result.out.find(std::string("usage: ") + program + " "), 0u) << result.out;
+      for (const char* option : {"-file PATH", "-ip_bin 1", "-drive LETTER"})
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(fs::is_empty(dir.Path())) << "a file was written";
+    }
+  }
+}
+
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontend/settings.h"
+#include "support/file_forms.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -85,6 +87,42 @@ TEST_F(SettingsFileTest, ReadsOnlyWholeKnownRecords) {
     EXPECT_EQ(g_bUseZWrite, c.zwrite);
     EXPECT_EQ(g_bUseAlphaTestZWrite, c.zwrite);
     EXPECT_EQ(g_bSettingsFound, 1);
+  }
+}
+
+// The file is replaced as the images are: whatever the user left under its
+// name keeps its bytes, type and mode, a link to a regular file is written
+// through, and each refusal is one line, said once. A file that cannot be
+// read counts as missing.
+TEST_F(SettingsFileTest, WritingKeepsWhatTheUserLeftUnderTheName) {
+  for (const FileFormCase& c : AllFileForms()) {
+    SCOPED_TRACE(c.label);
+    ResetSettings();
+    TempWorkingDir dir;
+    if (!MakeFileForm(kSettingsFileName, c.form)) continue;
+    std::vector<std::pair<std::string, FileState>> kept;
+    for (const std::string& path : KeptPaths(kSettingsFileName, c.form)) kept.emplace_back(path, LookAt(path));
+
+    testing::internal::CaptureStderr();
+    ReadSettings();
+    g_uCableType = 2;
+    WriteSettings();
+    WriteSettings();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    for (const auto& [path, state] : kept) EXPECT_TRUE(LookAt(path) == state) << path << " changed";
+    EXPECT_EQ(Occurrences(err, kSettingsFileName), c.refused ? 1u : 0u) << err;
+    const bool readable = c.form != FileForm::kLinkToDevice && c.form != FileForm::kFifo &&
+                          c.form != FileForm::kDirectory && c.form != FileForm::kPlantedTemporary;
+    EXPECT_EQ(g_bSettingsFound, readable ? 1 : 0);
+    const std::vector<unsigned char> written = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    if (c.form == FileForm::kLinkToRegular) {
+      EXPECT_EQ(ReadFileBytes("user-velorund.cfg"), written);
+    }
+    if (c.form == FileForm::kPlantedTemporary) {
+      EXPECT_EQ(ReadFileBytes(kSettingsFileName), written);
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("velorund.cfg.tmp")));
+    }
   }
 }
 

@@ -109,7 +109,7 @@ TEST_F(TileScenesTest, TheGuestsOwnFramebufferEightFramesAfterTheLastRender) {
   const Case cases[] = {
       {"RGB565", 1, 0xFF0000, 0x00FF00, 100, 380},
       {"RGB0888 with pad byte 0", 2, 0x336699, 0xFF8000, 100, 380},
-      {"RGB555 converted", 3, 0x848684, 0x0000FF, 100, 380},
+      {"RGB555 widened", 3, 0x848484, 0x0000FF, 100, 380},
       {"interlaced 640 x 240 as 480 lines", 4, 0xFF0000, 0x0000FF, 230, 250},
   };
   for (const Case& c : cases) {

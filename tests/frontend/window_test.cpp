@@ -214,37 +214,63 @@ TEST_F(WindowTest, APersonChoosesOptionsOpensHelpStartsAndExits) {
 }
 
 // A failed Run > Start ends the program with its message, and the choices
-// made in the menus since it started are in the settings file.
+// made in the menus since it started are in the settings file; the box is
+// closed as a person would, or by SIGTERM, which closes it as OK does.
 TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
-#if defined(__SANITIZE_ADDRESS__)
-  // SDL shows the box from a forked child; under AddressSanitizer, with the
-  // sound thread running, that child can hang before it maps the box.
-  GTEST_SKIP() << "the message box's forked child is unreliable under AddressSanitizer";
-#endif
-  Start({"-file", "missing.bin"});
-  ChooseInSubmenu(3, 1);  // Options > Cable Type > NTSC
-  OpenMenu(kRunMenu);
-  x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
-  // The box, closed as a person would; where SDL cannot show one (a loaded X
-  // server may refuse it), its text on standard error and the exit.
-  int status = -1000;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
-  while (child_ > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (const unsigned long box = x_.WaitForWindow("ERROR", 0.2)) {
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "closed");
+    Start({"-file", "missing.bin"});
+    ChooseInSubmenu(3, 1);  // Options > Cable Type > NTSC
+    OpenMenu(kRunMenu);
+    x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
+    const unsigned long box = x_.WaitForWindow("ERROR", kWait);
+    ASSERT_NE(box, 0u) << Text(Log());
+    if (bySignal) {
+      kill(child_, SIGTERM);
+    } else {
       x_.CloseWindow(box);
-      status = WaitForExit(&child_, kWait);
-      break;
     }
-    int raw = 0;
-    if (waitpid(child_, &raw, WNOHANG) == child_) {
-      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
-      child_ = -1;
-    }
+    EXPECT_EQ(WaitForExit(&child_, kWait), 255) << Text(Log());
+    EXPECT_NE(Text(Log()).find("ERROR: can't open missing.bin\n"), std::string::npos) << Text(Log());
+    const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
   }
-  EXPECT_EQ(status, 255) << Text(Log());
-  EXPECT_NE(Text(Log()).find("ERROR: can't open missing.bin\n"), std::string::npos) << Text(Log());
-  const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
+}
+
+// A guest that starts sort DMA in a loop shows its box once: closed as a
+// person closes it, no other follows, and Run > Exit ends the program, which
+// prints how often the guest did it again; SIGTERM with the box up ends it too.
+TEST_F(WindowTest, AGuestStartingSortDmaInALoopShowsOneBoxAndRunExitEnds) {
+  fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "guest" / "sort_dma_loop.bin", dir_.Path() / "dma.bin");
+  // The box closed as a person would, then Run > Exit; or SIGTERM while the
+  // box is up, which closes it and ends the program.
+  for (const bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "SIGTERM" : "Run > Exit");
+    fs::remove(Log());
+    Start({"-file", "dma.bin"});
+    OpenMenu(kRunMenu);
+    x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
+    const unsigned long box = x_.WaitForWindow("sort dma", kWait);
+    ASSERT_NE(box, 0u) << Text(Log());
+    if (bySignal) {
+      kill(child_, SIGTERM);
+      EXPECT_EQ(WaitForExit(&child_, 5.0), 0) << Text(Log());
+    } else {
+      x_.CloseWindow(box);
+      const unsigned long again = x_.WaitForWindow("sort dma", 3.0);
+      EXPECT_TRUE(again == 0 || again == box) << "another box came";
+      OpenMenu(kRunMenu);
+      x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
+      EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+    }
+    const std::string log = Text(Log());
+    const size_t shown = log.find("sort dma: ormild\n");
+    ASSERT_NE(shown, std::string::npos) << log;
+    EXPECT_EQ(log.find("sort dma: ormild", shown + 1), std::string::npos) << "shown twice: " << log;
+    const size_t counted = log.find("\nsort dma: ");
+    ASSERT_NE(counted, std::string::npos) << log;
+    EXPECT_NE(log.find(" more times\n", counted), std::string::npos) << log;
+  }
 }
 
 // velorund_oldgfx is found by its own title, and greys both ZWrite items of

@@ -2,6 +2,8 @@
 // formulas, computed here, with pixels read back from llvmpipe.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "gfx_fixture.h"
 
@@ -421,6 +423,110 @@ TEST_F(GlDeviceTest, PixelCentresLieAtIntegerCoordinates) {
     for (int x = 0; x < 4; ++x)
       EXPECT_EQ(Unpack(pixels[y * kSize + x]).r == 255, x >= 1 && x <= 2 && y >= 1 && y <= 2)
           << x << "," << y;
+}
+
+// Direct3D 9's rule for a pixel centre exactly on an edge: it is inside
+// on a top edge (horizontal, the triangle below it) or a left edge, else
+// outside. Computed here for a triangle with integer corners, so every
+// tie is exact.
+struct Point {
+  int x, y;
+};
+
+bool TopLeftCovers(Point a, Point b, Point c, int px, int py) {
+  // Clockwise on a y-down screen: the interior is where every edge
+  // function is positive.
+  if ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y) < 0) std::swap(b, c);
+  const Point corners[3] = {a, b, c};
+  for (int k = 0; k < 3; ++k) {
+    const Point from = corners[k], to = corners[(k + 1) % 3];
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    const int edge = dx * (py - from.y) - dy * (px - from.x);
+    const bool top = dy == 0 && dx > 0;
+    const bool left = dy < 0;
+    if (edge < 0 || (edge == 0 && !top && !left)) return false;
+  }
+  return true;
+}
+
+TEST_F(GlDeviceTest, EdgesThroughPixelCentresFollowTheTopLeftRule) {
+  constexpr int n = static_cast<int>(kSize);
+  struct Shape {
+    const char* name;
+    std::vector<Point> triangles;  // three corners each
+  };
+  const auto box = [](int x0, int y0, int x1, int y1) {
+    return std::vector<Point>{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+  };
+  const Shape shapes[] = {
+      {"inside", box(10, 10, 20, 20)},
+      {"whole target", box(0, 0, n, n)},
+      {"at the top border", box(5, 0, 15, 6)},
+      {"at the bottom border", box(5, n - 6, 15, n)},
+      {"at the left border", box(0, 5, 6, 15)},
+      {"at the right border", box(n - 6, 5, n, 15)},
+      {"one pixel", box(30, 30, 31, 31)},
+      {"slanted edges on every side", {{20, 4}, {44, 28}, {20, 52}, {20, 4}, {20, 52}, {4, 28}}},
+      {"a flat top and a flat bottom", {{8, 40}, {24, 40}, {16, 56}, {40, 56}, {56, 56}, {48, 40}}},
+  };
+  for (const Shape& shape : shapes) {
+    for (bool clockwise : {true, false}) {
+      std::vector<TestVertex> vertices;
+      for (size_t k = 0; k < shape.triangles.size(); k += 3) {
+        Point corner[3] = {shape.triangles[k], shape.triangles[k + 1], shape.triangles[k + 2]};
+        if (!clockwise) std::swap(corner[1], corner[2]);
+        for (const Point& p : corner)
+          vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0.5f, 1, 0xFFFFFFFF, 0, 0, 0});
+      }
+      device_->Clear(kBlack, 1.0f);
+      device_->DrawPrimitiveUP(Primitive::kTriangleList, static_cast<uint32_t>(vertices.size() / 3),
+                               vertices.data(), sizeof(TestVertex));
+      const std::vector<uint32_t> pixels = device_->ReadPixels();
+      int wrong = 0;
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+          bool expected = false;
+          for (size_t k = 0; k < shape.triangles.size(); k += 3)
+            expected = expected || TopLeftCovers(shape.triangles[k], shape.triangles[k + 1],
+                                                 shape.triangles[k + 2], x, y);
+          const bool drawn = Unpack(pixels[static_cast<size_t>(y) * n + x]).r == 255;
+          if (drawn != expected && ++wrong <= 4)
+            ADD_FAILURE() << shape.name << (clockwise ? ", clockwise" : ", counter-clockwise") << ": pixel "
+                          << x << "," << y << (expected ? " not drawn" : " drawn");
+        }
+      EXPECT_EQ(wrong, 0) << shape.name << (clockwise ? ", clockwise" : ", counter-clockwise");
+    }
+  }
+}
+
+// Rows come back top first from the target and from the presented picture.
+TEST_F(GlDeviceTest, ReadBackRowsRunTopDown) {
+  Draw(Pixels(0, 0, 2, 1, 0.5f, 0xFFFF0000));
+  Draw(Pixels(0, kSize - 1, 1, kSize, 0.5f, 0xFF00FF00));
+  device_->Present();
+  for (const std::vector<uint32_t>& pixels : {device_->ReadPixels(), device_->ReadPresented()}) {
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize) * kSize);
+    EXPECT_EQ(pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(pixels[1], 0xFFFF0000u);
+    EXPECT_EQ(pixels[kSize], kBlack);
+    EXPECT_EQ(pixels[static_cast<size_t>(kSize - 1) * kSize], 0xFF00FF00u);
+    EXPECT_EQ(pixels[static_cast<size_t>(kSize - 1) * kSize + 1], kBlack);
+  }
+}
+
+// A viewport off the origin bounds clears and draws to its rows and
+// columns, counted from the top left.
+TEST_F(GlDeviceTest, AViewportBoundsClearsAndDrawsFromTheTopLeft) {
+  device_->SetViewport({4, 8, 16, 6, 0.0f, 1.0f});
+  device_->Clear(0xFFFF0000, 1.0f);
+  Draw(Pixels(0, 0, kSize, 11, 0.5f, 0xFF00FF00));
+  const std::vector<uint32_t> pixels = device_->ReadPixels();
+  for (int y = 0; y < static_cast<int>(kSize); ++y)
+    for (int x = 0; x < static_cast<int>(kSize); ++x) {
+      const bool inside = x >= 4 && x < 20 && y >= 8 && y < 14;
+      const uint32_t expected = !inside ? kBlack : y < 11 ? 0xFF00FF00 : 0xFFFF0000;
+      EXPECT_EQ(pixels[static_cast<size_t>(y) * kSize + x], expected) << x << "," << y;
+    }
 }
 
 TEST_F(GlDeviceTest, RhwNotPositiveOrNotFiniteIsTakenAsOne) {

@@ -1,8 +1,8 @@
 // The sound chip as the machine has it: a real ARM7 object in g_pArm7, the
 // real ASIC register block, an SH-4 whose frame cycles the test sets, 2 MB of
 // sound RAM, and the mixer started by InitSound. The audio driver named here
-// does not exist, so the output fails to open and nothing drains the mixer
-// behind the test's back.
+// does not exist (unless a test names one), so the output fails to open and
+// nothing drains the mixer behind the test's back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ constexpr uint32_t kIstext = 0x005F6904;
 class AicaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "velorund-no-such-driver", 1);
+    setenv("SDL_AUDIODRIVER", AudioDriver(), 1);
     cpu = std::make_unique<Sh4Cpu>();
     cpu->uFrameCycles = 0;
     g_pSh4Cpu = cpu.get();
@@ -45,6 +45,8 @@ class AicaTest : public ::testing::Test {
     g_pArm7 = nullptr;
     g_pSh4Cpu = nullptr;
   }
+
+  virtual const char* AudioDriver() const { return "velorund-no-such-driver"; }
 
   static bool AicaInterruptRaised() { return HWRegisters::GetDword(kIstext) & 2; }
 

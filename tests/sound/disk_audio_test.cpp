@@ -1,6 +1,7 @@
 // The real output through SDL's disk driver, which writes the stream to a
-// file in real time: a voice keyed on, the test's own thread keeping the
-// ready queue primed as the emulation does.
+// file in real time: a voice keyed on, first with the test's own thread
+// keeping the ready queue primed, then with the sample clock run at the
+// console's pace and following the speed factor, as the emulation does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "aica_fixture.h"
+#include "frontend/frame_pacer.h"
+#include "paced_tone.h"
 #include "signal.h"
 #include "sound/wave_output.h"
 #include "sox_stat.h"
@@ -58,6 +61,42 @@ TEST(DiskAudio, TheFileHoldsTheToneWithoutGaps) {
   const SoxStat sox = ReadSoxStat(file);
   EXPECT_NEAR(sox.hz, 441, 441 * 0.01);
   EXPECT_NEAR(sox.peak, 0.51, 0.01);
+}
+
+// The sample clock ticked every 2,000 cycles of 60 paced frames a second:
+// the speed factor the device thread sets is all that keeps the queue fed.
+class PacedDiskAudioTest : public AicaTest {
+ protected:
+  void SetUp() override {
+    setenv("SDL_DISKAUDIOFILE", (dir.Path() / "out.raw").c_str(), 1);
+    AicaTest::SetUp();
+  }
+  void TearDown() override {
+    AicaTest::TearDown();
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+  const char* AudioDriver() const override { return "disk"; }
+
+  TempWorkingDir dir;
+};
+
+TEST_F(PacedDiskAudioTest, TheSpeedFactorKeepsTheToneUnbroken) {
+  constexpr uint32_t kTickCycles = 2000;
+  ram.PutPcm16(0x1000, SinePeriod(100, 32767));
+  g_SoundMixer.channels.KeyOn(0, 0x1000, E_AICA_PCM16, 100, 0, 0.0f, 0, 0);
+  FramePacer pacer;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2800);
+  while (std::chrono::steady_clock::now() < until) {
+    for (uint32_t cycles = kTickCycles; cycles <= g_uCyclesPerFrame; cycles += kTickCycles) {
+      cpu->uFrameCycles = cycles;
+      AICA::Tick();
+    }
+    pacer.AfterFrame();
+  }
+  ShutdownSound();
+
+  ExpectUnbrokenTone(dir.Path(), ReadRawSamples(ReadFileBytes(dir.Path() / "out.raw")), 2, 1200, 441.0,
+                     1, 0.51);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,18 +48,19 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
   return variables;
 }
 
-// Waits for the child up to `seconds`, then kills it.
-int WaitBounded(pid_t pid, double seconds, bool* timedOut) {
+// Waits for the child up to `seconds`, then kills it; `usage` gets its
+// resource use.
+int WaitBounded(pid_t pid, double seconds, bool* timedOut, rusage* usage) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int status = 0;
   for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
+    const pid_t done = wait4(pid, &status, WNOHANG, usage);
     if (done == pid) return status;
     if (done < 0) return -1;
     if (std::chrono::steady_clock::now() >= deadline) {
       *timedOut = true;
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      wait4(pid, &status, 0, usage);
       return status;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -86,7 +88,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSec
   envp.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
-    const int status = WaitBounded(pid, timeoutSeconds, &result.timedOut);
+    rusage usage{};
+    const int status = WaitBounded(pid, timeoutSeconds, &result.timedOut, &usage);
+    result.maxRssKb = usage.ru_maxrss;
     if (!result.timedOut && status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);

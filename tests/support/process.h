@@ -8,6 +8,7 @@
 struct ProcessResult {
   int exitCode = -1;  // -1 when it did not exit normally (killed by a signal)
   bool timedOut = false;  // killed after the time given to it
+  long maxRssKb = 0;      // the child's peak resident set (ru_maxrss), in KiB
   std::string out;
   std::string err;
 };

@@ -58,7 +58,10 @@ uint32_t Screenshot::Channel(int x, int y, int channel) const {
   return rgb[(static_cast<size_t>(y) * width + x) * 3 + channel];
 }
 
-XSession::XSession() {
+XSession::XSession() : XSession("1024x768") {}
+
+XSession::XSession(const char* screenSize) {
+  const std::string screen = std::string(screenSize) + "x24";
   XSetErrorHandler(IgnoreXError);
   int ready[2];
   if (pipe(ready) != 0) return;
@@ -68,7 +71,7 @@ XSession::XSession() {
     dup2(STDOUT_FILENO, STDERR_FILENO);
     close(ready[0]);
     const std::string fd = std::to_string(ready[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
            "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -37,6 +37,7 @@ struct Screenshot {
 class XSession {
  public:
   XSession();  // starts Xvfb on a free display; Ok() tells whether it runs
+  explicit XSession(const char* screenSize);  // "1280x1024": a screen of that size
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;

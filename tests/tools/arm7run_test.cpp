@@ -151,7 +151,7 @@ TEST(Arm7run, TheInterpretersOwnRulesInArmState) {
          EXPECT_EQ(r.at("final").at("R_und")[1], kCode + 4);
          EXPECT_EQ(r.at("final").at("SPSR")[4], 0x1Fu);
          EXPECT_EQ(R(r, 15), 0x04u);
-         EXPECT_EQ(Cycles(r), 0u);
+         EXPECT_EQ(Cycles(r), 3u) << "charged as SWI";
        }},
       {"LDC enters Undefined mode", {0xED902100}, {}, 1,
        [](const json& r) {
@@ -205,6 +205,8 @@ TEST(Arm7run, ArmStateCharges) {
       {"bl", 0xEB000000, 3, {}},
       {"bx", 0xE12FFF10, 3, {{0, 0x200}}},
       {"swi", 0xEF000000, 3, {}},
+      {"undefined, as swi", 0xE7F000F0, 3, {}},
+      {"coprocessor (undefined), as swi", 0xEE000010, 3, {}},
       {"ldr", 0xE5910000, 4, {{1, 0x400}}},
       {"ldr pc", 0xE591F000, 6, {{1, 0x400}}},
       {"str", 0xE5821000, 3, {{2, 0x400}}},

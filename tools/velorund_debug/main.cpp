@@ -1,20 +1,23 @@
 // velorund_debug: boots the machine as velorund_headless does, from the same
 // options, shows the main window and both debuggers (each peer of the
 // other), and each loop turn handles the window events and ticks the open
-// debuggers where the program would run a frame. Closing the main window
-// ends it; the -dump ranges are written then.
+// debuggers where the program would run a frame (many ticks a turn while a
+// run goes on). Closing the main window ends it; the -dump ranges are
+// written then. Each breakpoint run's end prints its steps per second.
 //
-//   velorund_debug -file program.bin [-ip_bin 1] [-dump ADDRESS:LENGTH:FILE ...]
+//   velorund_debug -file program.bin [-ip_bin 1] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]
 //
 // Exit status: 0 done; 2 a bad command line or a dump that could not be
 // written; 128 + the signal after SIGINT or SIGTERM; 255 no window, or the
 // start-up failed (its message is on standard error).
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "debugger/arm7_debugger.h"
+#include "debugger/debugger_layout.h"
 #include "debugger/sh4_debugger.h"
 #include "frontend/command_line.h"
 #include "frontend/input_plugin.h"
@@ -23,10 +26,13 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
+#include "graphics/old_renderer/old_renderer_binding.h"
+#include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "host/dynamic_library.h"
 #include "host/fault_handler.h"
 #include "host/message_box.h"
 #include "host/process.h"
+#include "host/window/window.h"
 #include "machine/memory/guest_span.h"
 #include "machine/sh4/sh4.h"
 #include "sound/arm7/arm7_cpu.h"
@@ -39,12 +45,14 @@ constexpr int kUsageExitCode = 2;
 constexpr int kSignalExitBase = 128;
 constexpr int kFatalExitCode = -1;
 
-// Below the main window, and beside it above the register views.
-constexpr int kSh4DebuggerX = 0, kSh4DebuggerY = 520, kSh4DebuggerWidth = 590, kSh4DebuggerHeight = 240;
-constexpr int kArm7DebuggerX = 650, kArm7DebuggerY = 0, kArm7DebuggerWidth = 370, kArm7DebuggerHeight = 180;
+using Clock = std::chrono::steady_clock;
+// The windows are painted at most this often while a run goes on.
+constexpr auto kPaintInterval = std::chrono::microseconds(16667);
+// A run's ticks between two looks at the events.
+constexpr auto kTickBatch = std::chrono::milliseconds(1);
 
 constexpr const char* kUsageText =
-    "usage: velorund_debug -file PATH [-ip_bin 1] [-drive LETTER] [-dump ADDRESS:LENGTH:FILE ...]\n"
+    "usage: velorund_debug -file PATH [-ip_bin 1] [-drive LETTER] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]\n"
     "  boots as velorund_headless does and opens the SH-4 and ARM7 debuggers;\n"
     "  -dump A:L:F writes L bytes of guest RAM from address A to file F at the end\n";
 
@@ -89,13 +97,41 @@ bool Running(uint32_t mode) {
   return mode == E_DEBUG_BREAKPOINT || mode == E_DEBUG_FAST_BREAKPOINT || mode == E_DEBUG_DYNAREC;
 }
 
+bool Busy() {
+  return (g_Sh4Debugger.bOpen && Running(g_Sh4Debugger.eMode)) ||
+         (g_Arm7Debugger.bOpen && Running(g_Arm7Debugger.eMode));
+}
+
+// Counts a breakpoint run's single steps and prints their rate at its end.
+class RunMeter {
+ public:
+  void AfterTick() {
+    const bool stepping = g_Sh4Debugger.eMode == E_DEBUG_BREAKPOINT || g_Arm7Debugger.eMode == E_DEBUG_BREAKPOINT;
+    if (stepping && !on_) start_ = Clock::now();
+    if (stepping) ++steps_;
+    if (!stepping && on_) Print();
+    on_ = stepping;
+  }
+
+ private:
+  void Print() {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::printf("velorund_debug: breakpoint run: %llu steps in %.2f s, %.0f steps per second\n",
+                static_cast<unsigned long long>(steps_), seconds, seconds > 0 ? steps_ / seconds : 0.0);
+    std::fflush(stdout);
+    steps_ = 0;
+  }
+
+  bool on_ = false;
+  uint64_t steps_ = 0;
+  Clock::time_point start_;
+};
+
 void OpenDebuggers() {
-  // The ARM7's first: the SH-4's register view then lies over the ARM7's at
-  // the same place.
-  g_Arm7Debugger.Create(g_pArm7, nullptr, g_hMainWnd, "DEBUG Arm7", kArm7DebuggerX, kArm7DebuggerY,
-                        kArm7DebuggerWidth, kArm7DebuggerHeight);
-  g_Sh4Debugger.Create(g_pSh4Cpu, nullptr, g_hMainWnd, "DEBUG", kSh4DebuggerX, kSh4DebuggerY, kSh4DebuggerWidth,
-                       kSh4DebuggerHeight);
+  g_Arm7Debugger.Create(g_pArm7, nullptr, g_hMainWnd, "DEBUG Arm7", kArm7DebuggerPlace.x, kArm7DebuggerPlace.y,
+                        kArm7DebuggerPlace.width, kArm7DebuggerPlace.height);
+  g_Sh4Debugger.Create(g_pSh4Cpu, nullptr, g_hMainWnd, "DEBUG", kSh4DebuggerPlace.x, kSh4DebuggerPlace.y,
+                       kSh4DebuggerPlace.width, kSh4DebuggerPlace.height);
   g_pArm7DebuggerPeer = &g_Arm7Debugger;
   g_pSh4DebuggerPeer = &g_Sh4Debugger;
   g_Arm7Debugger.Show();
@@ -109,15 +145,26 @@ void CloseDebuggers() {
   g_Arm7Debugger.Close();
 }
 
+// A run ticks for a millisecond between two looks at the events, and the
+// main window is painted at most 60 times a second: a paint on every step
+// would make a breakpoint run crawl.
 void RunDebugLoop() {
   g_bRunning = 1;
+  RunMeter meter;
+  Clock::time_point lastPaint;
   for (;;) {
+    const bool busy = Busy();
+    const Clock::time_point now = Clock::now();
+    const bool paint = !busy || now - lastPaint >= kPaintInterval;
+    if (paint) lastPaint = now;
     // Waits for events only while neither debugger has a run to go on with.
-    const bool busy = (g_Sh4Debugger.bOpen && Running(g_Sh4Debugger.eMode)) ||
-                      (g_Arm7Debugger.bOpen && Running(g_Arm7Debugger.eMode));
-    if (!PumpMessages(!busy)) break;
-    if (g_Sh4Debugger.bOpen) g_Sh4Debugger.Tick();
-    if (g_Arm7Debugger.bOpen) g_Arm7Debugger.Tick();
+    if (!PumpMessages(!busy, paint)) break;
+    const Clock::time_point until = Clock::now() + kTickBatch;
+    do {
+      if (g_Sh4Debugger.bOpen) g_Sh4Debugger.Tick();
+      if (g_Arm7Debugger.bOpen) g_Arm7Debugger.Tick();
+      meter.AfterTick();
+    } while (Busy() && Clock::now() < until);
   }
 }
 
@@ -130,6 +177,7 @@ bool IsHelp(const char* argument) {
 
 int main(int argc, char** argv) {
   host::CatchTerminationSignals();
+  host::PostQuitOnTerminationSignal();
   host::SetMessageBoxSink(PrintMessage);
   for (int index = 1; index < argc; ++index) {
     if (IsHelp(argv[index])) {
@@ -144,10 +192,17 @@ int main(int argc, char** argv) {
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
+  // Before the window: its title asks the renderer.
+  if (options.bOldGfx) {
+    BindOldGfxRenderer();
+  } else {
+    BindTileRenderer();
+  }
   if (!CreateMainWindow()) {
     std::fprintf(stderr, "velorund_debug: can't open a window: %s\n", host::WindowError());
     return kFatalExitCode;
   }
+  host::MoveWindow(g_hMainWnd, kMainWindowPlace.x, kMainWindowPlace.y);
   if (!BindInput(host::NativeWindowHandle(g_hMainWnd))) {
     DestroyMainWindow();
     return kFatalExitCode;

@@ -80,6 +80,7 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* op
         *error = "-min-seconds needs a number of seconds, not \"" + value + "\"";
         return false;
       }
+      options->bPaced = true;
     } else if (name == "screenshot") {
       if (value.empty()) {
         *error = "-screenshot needs a file";

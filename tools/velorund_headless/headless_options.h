@@ -17,6 +17,7 @@ struct DumpRequest {
 struct HeadlessOptions {
   uint32_t uFrames = 1;
   uint32_t uMinSeconds = 0;  // wall time to run at least, for the sound to play
+  bool bPaced = false;       // -min-seconds given: 60 frames a second, as the program runs
   std::string screenshot;    // where the last presented picture goes, as PNG
   std::vector<DumpRequest> dumps;
   bool bOldGfx = false;

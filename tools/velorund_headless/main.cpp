@@ -1,14 +1,16 @@
 // velorund_headless: boots the machine exactly as Run > Start does, from the
-// same options, without a window; runs a number of frames (and, with
-// -min-seconds, for at least that much wall time, as the sound plays in real
-// time), then writes ranges of guest RAM to files.
+// same options, without a window; runs a number of frames, then writes ranges
+// of guest RAM to files. With -min-seconds it runs as the program does, 60
+// frames a second of host time, and on until that much wall time has passed,
+// so that the sound plays at the console's pace; without it, as fast as the
+// host can (tests and benches).
 //
 //   velorund_headless -file program.bin [-ip_bin 1] [-frames N] [-oldgfx 1]
 //                     [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]
 //                     [-screenshot FILE]
 //
 // After the run it prints "frames per second: F", emulated frames per second
-// of host time (the runner does not pace its frames).
+// of host time (about 60 for a paced run).
 //
 // A run ends early, dumps still written, when the SH-4 stops on a halfword
 // that is no instruction (a program that returned to the boot ROM stops so at
@@ -26,6 +28,7 @@
 #include <string>
 
 #include "frontend/command_line.h"
+#include "frontend/frame_pacer.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_loop.h"
 #include "frontend/settings.h"
@@ -60,7 +63,8 @@ constexpr const char* kUsageText =
     "  -drive LETTER boot the CD drive through dc_bios.bin (without -file)\n"
     "  -frames N     emulated frames to run (default %u)\n"
     "  -screenshot F  write the last presented picture to F as PNG\n"
-    "  -min-seconds S  run for at least S seconds of wall time, so the sound plays\n"
+    "  -min-seconds S  run 60 frames a second, as velorund does, for at least S\n"
+    "                seconds of wall time; without it frames run as fast as they can\n"
     "  -oldgfx 1     draw with the old renderer, as velorund_oldgfx does\n"
     "  -dump A:L:F   write L bytes of guest RAM from address A to file F\n"
     "                after the run; numbers decimal or 0x hexadecimal\n";
@@ -137,11 +141,14 @@ int StoppedCpuStatus(uint32_t frame) {
   return kNoInstructionExitCode;
 }
 
-// Runs the frames; the exit status of the run.
-// At least `frames` frames, and on until `until` has passed.
-int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until, uint32_t* run) {
+// Runs the frames, each held to its mark by `pacer` when there is one; the
+// exit status of the run. At least `frames` frames, and on until `until` has
+// passed.
+int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until, FramePacer* pacer,
+              uint32_t* run) {
   for (uint32_t frame = 1; frame <= frames || std::chrono::steady_clock::now() < until; ++frame) {
     RunFrameGuarded();
+    if (pacer) pacer->AfterFrame();
     *run = frame;
     if (const int signal = host::CaughtTerminationSignal()) {
       std::fprintf(stderr, "velorund_headless: stopped by signal %d at frame %u\n", signal, frame);
@@ -170,6 +177,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseHeadlessOptions(argc, argv, &options, &error)) return Usage(error);
   ReadSettings();
+  // A screenshot holds the guest's picture alone.
+  g_bShowStats = 0;
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
   host::InstallFaultHandler(ResolveWriteFault);
@@ -184,9 +193,10 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   const auto until = started + std::chrono::seconds(options.uMinSeconds);
   uint32_t run = 0;
+  FramePacer pacer;
   int status = host::CaughtTerminationSignal() != 0
                    ? kSignalExitBase + host::CaughtTerminationSignal()
-                   : RunFrames(options.uFrames, until, &run);
+                   : RunFrames(options.uFrames, until, options.bPaced ? &pacer : nullptr, &run);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("frames per second: %.1f\n", seconds > 0 ? run / seconds : 0.0);
   std::fflush(stdout);

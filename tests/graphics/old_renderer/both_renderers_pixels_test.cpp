@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/settings.h"
 #include "graphics/texture_cache.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "graphics/tile_renderer/tile_renderer.h"
@@ -67,6 +68,9 @@ class BothRenderersTest : public OldRendererTest {
     savedTileLinks_ = g_TileRendererLinks;
     g_TileRendererLinks = {NoInterrupt, ReadRegister, FrameCount, &kMaxVertexW, T::Render, WriteRegister, CurrentDevice};
     savedDevice_ = g_pRenderDevice;
+    // Pictures are compared whole: no statistics line over them.
+    savedStats_ = g_bShowStats;
+    g_bShowStats = 0;
     gl_ = std::make_unique<RenderDevice>();
     ASSERT_EQ(gl_->Init(640, 480, nullptr), 0u) << "no OpenGL 3.3 core through EGL";
     g_pRenderDevice = gl_.get();
@@ -89,6 +93,7 @@ class BothRenderersTest : public OldRendererTest {
     g_pVram32 = saved32_;
     g_pVram64 = saved64_;
     g_pRenderDevice = savedDevice_;
+    g_bShowStats = savedStats_;
     gl_.reset();
     g_TileRendererLinks = savedTileLinks_;
     g_pMachine = nullptr;
@@ -142,6 +147,7 @@ class BothRenderersTest : public OldRendererTest {
  private:
   TileRendererLinks savedTileLinks_{};
   RenderDevice* savedDevice_ = nullptr;
+  uint8_t savedStats_ = 0;
   uint8_t* saved32_ = nullptr;
   uint8_t* saved64_ = nullptr;
 };
@@ -193,6 +199,85 @@ TEST_F(BothRenderersTest, TheBackgroundAgrees) {
   ExpectSame(both, kProbes);
 }
 
+// An untextured background covers every pixel of the picture, to each
+// border, in A's colour, however little its vertices span.
+TEST_F(BothRenderersTest, AnUntexturedBackgroundFillsThePicture) {
+  const struct {
+    const char* name;
+    float xy[3][2];
+  } cases[] = {
+      {"the screen's corners", {{0, 0}, {640, 0}, {640, 480}}},
+      {"one tile", {{0, 0}, {32, 0}, {32, 32}}},
+  };
+  const uint32_t record = 0x100 * 4;
+  fake_.registers[pvr::kBackgroundTag] = 1u << 24 | 0x100 << 3;
+  for (const auto& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      const float vertex[3] = {c.xy[k][0], c.xy[k][1], 0.5f};
+      const uint32_t color = k == 0 ? 0xFF3060C0 : 0xFFFFFFFF;  // A's colour counts
+      std::memcpy(vram32_.data() + record + 12 + k * 16, vertex, 12);
+      std::memcpy(vram32_.data() + record + 24 + k * 16, &color, 4);
+    }
+    TaStream opaque;
+    opaque.Polygon({}, kAlways).Strip({{.x = 1, .y = 1}, {.x = 2, .y = 2}});
+    const auto [tile, old] = RenderBoth({{0, opaque}});
+    for (const auto& [picture, renderer] : {std::pair{&tile, "tile"}, std::pair{&old, "old"}}) {
+      int wrong = 0;
+      for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+          if (At(*picture, x, y) != 0xFF3060C0u) ++wrong;
+      EXPECT_EQ(wrong, 0) << c.name << ", " << renderer;
+      for (const auto& [x, y] : {std::pair{320, 0}, std::pair{320, 479}, std::pair{0, 240}, std::pair{639, 240}})
+        EXPECT_EQ(At(*picture, x, y), 0xFF3060C0u) << c.name << ", " << renderer << " at " << x << "," << y;
+    }
+  }
+}
+
+// RGB555 comes back with each channel's five bits repeated below them, as
+// the display widens them: greys, primaries and their mixes exactly.
+TEST_F(BothRenderersTest, AnRgb555FramebufferShowsItsColoursExactly) {
+  const uint32_t start = 0x200000;
+  const auto widen = [](uint32_t v) { return v << 3 | v >> 2; };
+  // Column x: grey x / 20 for the first 32 rows of 15, then the primaries
+  // and their mixes at full and half strength.
+  const auto pixel = [](uint32_t x, uint32_t y) -> uint16_t {
+    const uint32_t level = x / 20;
+    if (y < 240) return static_cast<uint16_t>(level << 10 | level << 5 | level);
+    const uint32_t mix = 1 + (y - 240) / 40;  // 1..6: red, green, yellow, blue, magenta, cyan
+    return static_cast<uint16_t>(((mix & 1) ? level << 10 : 0) | ((mix & 2) ? level << 5 : 0) |
+                                 ((mix & 4) ? level : 0));
+  };
+  for (uint32_t y = 0; y < 480; ++y)
+    for (uint32_t x = 0; x < 640; ++x) {
+      const uint16_t p = pixel(x, y);
+      std::memcpy(vram32_.data() + start + (y * 640 + x) * 2, &p, 2);
+    }
+  fake_.registers[pvr::kFbReadStart] = start;
+  fake_.registers[pvr::kFbReadCtrl] = 0u << 2 | 1;
+  fake_.registers[pvr::kFbReadSize] = 1u << 20 | 479u << 10 | 319u;
+  fake_.frame = 100;
+  T::VBlank();
+  const Picture tile = gl_->pD3DDevice->ReadPixels();
+  gl_->pD3DDevice->Clear(0, 1.0f);
+  O::VBlank();
+  const Picture old = gl_->pD3DDevice->ReadPixels();
+  for (const auto& [picture, renderer] : {std::pair{&tile, "tile"}, std::pair{&old, "old"}}) {
+    int wrong = 0;
+    for (uint32_t y = 0; y < 480; ++y)
+      for (uint32_t x = 0; x < 640; ++x) {
+        const uint16_t p = pixel(x, y);
+        const uint32_t expected =
+            0xFF000000u | widen(p >> 10 & 31) << 16 | widen(p >> 5 & 31) << 8 | widen(p & 31);
+        const uint32_t got = At(*picture, static_cast<int>(x), static_cast<int>(y));
+        if (got != expected && ++wrong <= 4)
+          ADD_FAILURE() << renderer << " at " << x << "," << y << std::hex << ": 0x" << got << " against 0x"
+                        << expected;
+      }
+    EXPECT_EQ(wrong, 0) << renderer;
+  }
+  EXPECT_EQ(At(tile, 330, 100), 0xFF848484u) << "grey 16";
+}
+
 TEST_F(BothRenderersTest, TheFramebufferDisplayAgrees) {
   // A 640 x 480 RGB565 framebuffer with a gradient, shown after 8 frames
   // without a render.
@@ -213,6 +298,49 @@ TEST_F(BothRenderersTest, TheFramebufferDisplayAgrees) {
   const Picture old = gl_->pD3DDevice->ReadPixels();
   ExpectNear(At(old, 10, 10), 0x0004FF, "green 1 of 63 at line 8");
   ExpectSame({tile, old}, kProbes);
+}
+
+// The opaque modifier-volume list is enabled but never sent: each frame's
+// STARTRENDER waits for a set that never completes. What arrived is drawn
+// when the next frame's lists begin, by either renderer.
+template <typename Renderer>
+void UnendedFrames(gfx::GfxDevice* device, std::vector<Picture>* presented) {
+  const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (uint32_t colour : colours) {
+    Renderer::ListInit();
+    presented->push_back(device->ReadPresented());
+    TaStream opaque;
+    Quad(opaque.Polygon({}, kAlways, kModulate), 100, 100, 300, 300, 0.5f, colour).EndOfList();
+    for (const ta_blocks::Block& block : opaque.Blocks()) {
+      auto buffer = std::make_unique<uint8_t[]>(kTaBlockBytes);
+      std::memcpy(buffer.get(), block.data(), kTaBlockBytes);
+      Renderer::WriteTaFifo(buffer.get(), kTaBlockBytes);
+    }
+    Renderer::StartRender();
+  }
+  Renderer::ListInit();
+  presented->push_back(device->ReadPresented());
+}
+
+TEST_F(BothRenderersTest, ListsThatNeverCompleteAreDrawnAtTheNextListInit) {
+  SetAllocCtrl(0x00000011);
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "old" : "tile");
+    gl_->pD3DDevice->Clear(0xFF000000, 1.0f);
+    gl_->pD3DDevice->Present();
+    std::vector<Picture> presented;
+    if (old) {
+      UnendedFrames<O>(gl_->pD3DDevice, &presented);
+    } else {
+      UnendedFrames<T>(gl_->pD3DDevice, &presented);
+    }
+    ASSERT_EQ(presented.size(), 4u);
+    const uint32_t expected[] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (size_t k = 0; k < 4; ++k) {
+      ASSERT_EQ(presented[k].size(), 640u * 480u);
+      EXPECT_EQ(At(presented[k], 200, 200), expected[k]) << "at list init " << k;
+    }
+  }
 }
 
 // The tile renderer draws a sprite C, D, B, A and this one C, B, D, A: the

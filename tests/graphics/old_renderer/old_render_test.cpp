@@ -199,6 +199,61 @@ TEST_F(OldRenderTest, TheEndOfARender) {
   EXPECT_TRUE(R::bListSetOpen);
 }
 
+// The opaque modifier-volume list is enabled but never sent: STARTRENDER
+// waits for a set that never completes. The hooks that start the lists
+// again or drop them draw what arrived first, without a second render-done;
+// ListCont on an open set keeps the request for later.
+TEST_F(OldRenderTest, AFrameWhoseSetNeverCompletesIsDrawnBeforeTheListsStartAgain) {
+  struct Case {
+    const char* name;
+    std::vector<Hook> hooks;
+    int renders;
+    bool openAfter;
+  };
+  const Case cases[] = {
+      {"ListInit", {Hook::kListInit}, 1, true},
+      {"SoftReset", {Hook::kSoftReset}, 1, false},
+      {"ListCont on the open set", {Hook::kListCont}, 0, true},
+      {"ListCont, then ListInit", {Hook::kListCont, Hook::kListInit}, 1, true},
+      {"SoftReset, then ListCont on the closed set", {Hook::kSoftReset, Hook::kListCont}, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetOldRenderer();
+    fake_ = {};
+    Device().draws.clear();
+    SetAllocCtrl(0x00000011);
+    R::ListInit();
+    Feed(TaStream().Polygon({}).Strip({V(1), V(2), V(3), V(4)}).EndOfList());
+    R::StartRender();
+    EXPECT_EQ(fake_.renders, 0);
+    EXPECT_EQ(fake_.interrupts, (std::vector<uint32_t>{7, kRenderDone}));
+    const uint32_t presents = Device().PresentCount();
+    for (Hook hook : c.hooks) Call(hook);
+    EXPECT_EQ(fake_.renders, c.renders);
+    EXPECT_EQ(Device().PresentCount(), presents + c.renders);
+    EXPECT_EQ(fake_.interrupts, (std::vector<uint32_t>{7, kRenderDone})) << "no second render-done";
+    EXPECT_EQ(R::bListSetOpen, c.openAfter);
+    EXPECT_EQ(fake_.hostCallsBegun, fake_.hostCallsEnded);
+    if (c.renders == 1) {
+      ASSERT_FALSE(Device().draws.empty());
+      EXPECT_EQ(Device().draws.back().uVertexCount, 4u) << "the strip that arrived";
+    }
+  }
+  // Frame after frame, each at the next ListInit, from arrays rewound.
+  ResetOldRenderer();
+  fake_ = {};
+  SetAllocCtrl(0x00000011);
+  for (int frame = 0; frame < 30; ++frame) {
+    R::ListInit();
+    EXPECT_EQ(fake_.renders, frame);
+    EXPECT_EQ(R::opaqueStrips.uCount, 0u);
+    Feed(TaStream().Polygon({}).Strip({V(1), V(2), V(3), V(4)}).EndOfList());
+    R::StartRender();
+  }
+  EXPECT_EQ(fake_.interrupts.size(), 60u) << "list done and render done, once a frame";
+}
+
 // Each frame's vertices go behind the last frame's; a frame that no longer
 // fits starts the buffer over with fresh storage.
 TEST_F(OldRenderTest, TheRingRestartsWhenAFrameNoLongerFits) {

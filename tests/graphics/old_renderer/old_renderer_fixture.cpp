@@ -50,6 +50,7 @@ void OldRendererTest::TearDown() {
 
 void OldRendererTest::ResetOldRenderer() {
   using R = OldGfxRenderer;
+  R::bRenderPending = false;  // a request left by a test is not rendered here
   R::SoftReset();
   R::InitParser();
   R::bEndOfStripPending = false;

@@ -4,6 +4,8 @@
 // the memory are the guest's to set.
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,19 +141,33 @@ TEST_F(FramebufferDisplayTest, ARenderLeavesTheMarkerAndTheDisplayWaits) {
 
 TEST_F(FramebufferDisplayTest, EachDepthIsCopiedAsTheDisplayReadsIt) {
   const uint32_t start = 0x200000;
-  // 565 and 555: three pixels of line 5.
+  // 565 unchanged into the 16-bit texture: three pixels of line 5.
+  Displayable(start, 1, 320, 480);
+  const uint32_t line = start + 5 * 640 * 2;
+  Half(line, 0xF800);
+  Half(line + 2, 0x07E0);
+  Half(line + 4, 0x8410);
+  R::VBlank();
+  EXPECT_EQ(Texel565(0, 5), 0xF800);
+  EXPECT_EQ(Texel565(1, 5), 0x07E0);
+  EXPECT_EQ(Texel565(2, 5), 0x8410);
+  EXPECT_EQ(Device().draws.back().state.pTexture, R::pFbTexture565);
+  // 555 widened into the 32-bit one, each channel's top bits repeated
+  // below: no 565 green can hold 555's grey 16 (132).
+  Displayable(start, 0, 320, 480);
+  const uint16_t pixels555[] = {0x7C00, 0x03E0, 0x001F, 0x4210, 0x0421, 0x7FFF, 0x8000};
+  const uint32_t texels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF848484, 0xFF080808, 0xFFFFFFFF, 0xFF000000};
+  for (uint32_t x = 0; x < std::size(pixels555); ++x) Half(line + 2 * x, pixels555[x]);
+  Half(line + 2 * 639, 0x5294);  // the line's last pixel: 20 in each channel
+  R::VBlank();
+  for (uint32_t x = 0; x < std::size(pixels555); ++x)
+    EXPECT_EQ(Texel8888(x, 5), texels[x]) << std::hex << pixels555[x];
+  EXPECT_EQ(Texel8888(639, 5), 0xFFA5A5A5u);
+  EXPECT_EQ(Texel8888(0, 4), 0xFF000000u) << "a line of 0";
+  EXPECT_EQ(Device().draws.back().state.pTexture, R::pFbTexture8888);
   for (uint32_t depth : {0u, 1u}) {
-    SCOPED_TRACE(depth);
     Displayable(start, depth, 320, 480);
-    const uint32_t line = start + 5 * 640 * 2;
-    Half(line, depth == 0 ? 0x7C00 : 0xF800);
-    Half(line + 2, depth == 0 ? 0x03E0 : 0x07E0);
-    Half(line + 4, depth == 0 ? 0x4210 : 0x8410);  // grey: 555's green 16 is 565's 33
     R::VBlank();
-    EXPECT_EQ(Texel565(0, 5), 0xF800);
-    EXPECT_EQ(Texel565(1, 5), 0x07E0);
-    EXPECT_EQ(Texel565(2, 5), depth == 0 ? 0x8430 : 0x8410);
-    EXPECT_EQ(Device().draws.back().state.pTexture, R::pFbTexture565);
     const std::vector<QuadVertex> quad = LastQuad();
     ASSERT_EQ(quad.size(), 4u);
     EXPECT_FLOAT_EQ(quad[1].u, 1.0f);
@@ -244,19 +260,35 @@ class BackgroundTest : public FramebufferDisplayTest {
   size_t Draws() { return Device().draws.size(); }
 };
 
-TEST_F(BackgroundTest, ASkipOneRecordSpansTheBoxOfItsVertices) {
-  const float xy[3][2] = {{640, 0}, {0, 480}, {640, 480}};
-  Record(0x1000, 1, xy, 0xFF336699);
-  R::DrawBackground();
-  ASSERT_EQ(Draws(), 1u);
-  const std::vector<QuadVertex> quad = LastQuad();
-  const float expected[4][2] = {{640, 0}, {640, 480}, {0, 0}, {0, 480}};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(quad[k].x, expected[k][0]);
-    EXPECT_EQ(quad[k].y, expected[k][1]);
-    EXPECT_EQ(quad[k].diffuse, 0xFF336699u);
-    EXPECT_EQ(quad[k].z, 0.25f);
-    EXPECT_EQ(quad[k].rhw, 1.0f);
+// An untextured background is the whole picture's: a quad over every
+// pixel centre of the 640 x 480, whatever its vertices span.
+TEST_F(BackgroundTest, ASkipOneRecordFillsThePictureWhateverItsVertices) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* name;
+    float xy[3][2];
+  } cases[] = {
+      {"the screen's corners", {{0, 0}, {640, 0}, {640, 480}}},
+      {"in another order", {{640, 0}, {0, 480}, {640, 480}}},
+      {"one tile", {{0, 0}, {32, 0}, {32, 32}}},
+      {"off the screen", {{-100, 900}, {2000, -5}, {7, 7}}},
+      {"not numbers", {{nan, nan}, {nan, 0}, {0, nan}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device().draws.clear();
+    Record(0x1000, 1, c.xy, 0xFF336699);
+    R::DrawBackground();
+    ASSERT_EQ(Draws(), 1u);
+    const std::vector<QuadVertex> quad = LastQuad();
+    const float expected[4][2] = {{639.5f, -0.5f}, {639.5f, 479.5f}, {-0.5f, -0.5f}, {-0.5f, 479.5f}};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(quad[k].x, expected[k][0]);
+      EXPECT_EQ(quad[k].y, expected[k][1]);
+      EXPECT_EQ(quad[k].diffuse, 0xFF336699u);
+      EXPECT_EQ(quad[k].z, 0.25f);
+      EXPECT_EQ(quad[k].rhw, 1.0f);
+    }
   }
   const gfx::StateRecord& state = Device().draws[0].state;
   EXPECT_EQ(state.pTexture, nullptr);

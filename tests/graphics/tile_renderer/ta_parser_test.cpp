@@ -241,6 +241,10 @@ TEST_F(TileRendererTest, ModifierVolumesCountButAddNoVertex) {
   EXPECT_EQ(std::memcmp(trackers, after, sizeof after), 0) << "the depth range is the drawn lists' alone";
 }
 
+// STARTRENDER has come while the translucent list is still open: a hook
+// that starts the lists again or drops them first renders what arrived
+// (the guest had its render-done at STARTRENDER: no second one), then does
+// its own work; ListCont on an open set keeps the request pending.
 TEST_F(TileRendererTest, ListControlOpensClosesAndClearsTheSet) {
   enum What { kOpen = 1, kCounters = 2, kFlags = 4, kMask = 8 };
   struct Case {
@@ -249,18 +253,20 @@ TEST_F(TileRendererTest, ListControlOpensClosesAndClearsTheSet) {
     Hook hook;
     bool openAfter;
     int kept;  // What the hook leaves as it was
+    bool rendered;
   };
   const Case cases[] = {
-      {"ListInit on an open set", true, Hook::kListInit, true, 0},
-      {"ListInit on a closed set", false, Hook::kListInit, true, 0},
-      {"ListCont on an open set", true, Hook::kListCont, true, kCounters | kMask},
-      {"ListCont on a closed set", false, Hook::kListCont, true, 0},
-      {"SoftReset on an open set", true, Hook::kSoftReset, false, 0},
-      {"SoftReset on a closed set", false, Hook::kSoftReset, false, kCounters | kFlags | kMask},
+      {"ListInit on an open set", true, Hook::kListInit, true, 0, true},
+      {"ListInit on a closed set", false, Hook::kListInit, true, 0, true},
+      {"ListCont on an open set", true, Hook::kListCont, true, kCounters | kMask, false},
+      {"ListCont on a closed set", false, Hook::kListCont, true, 0, true},
+      {"SoftReset on an open set", true, Hook::kSoftReset, false, 0, true},
+      {"SoftReset on a closed set", false, Hook::kSoftReset, false, kCounters | kFlags | kMask, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetTileRenderer();
+    fake_ = {};
     SetAllocCtrl(0x00000101);
     Feed(TaStream().Polygon({}).Strip({V(1), V(2), V(3)}).EndOfList().Polygon({.listType = 2}).Add(V(4)));
     R::StartRender();
@@ -268,9 +274,15 @@ TEST_F(TileRendererTest, ListControlOpensClosesAndClearsTheSet) {
     ASSERT_EQ(R::uRenderFlags, R::E_RENDER_REQUESTED);
     ASSERT_EQ(R::uListDoneMask, 1u);
     ASSERT_NE(R::pCurrentList, nullptr);
+    ASSERT_TRUE(R::bRenderPending);
+    ASSERT_EQ(fake_.interrupts, (std::vector<uint32_t>{7, kRenderDone}));
     g_bTaNewList = false;
 
     Call(c.hook);
+    EXPECT_EQ(fake_.renders, c.rendered ? 1 : 0);
+    EXPECT_EQ(R::bRenderPending, !c.rendered) << "the request is pending until drawn";
+    EXPECT_EQ(fake_.interrupts, (std::vector<uint32_t>{7, kRenderDone})) << "no second render-done";
+    EXPECT_EQ(StoredVertices(), c.rendered ? 0u : 6u);
     EXPECT_EQ(R::bListSetOpen, c.openAfter);
     EXPECT_TRUE(g_bTaNewList);
     EXPECT_EQ(R::uTaVertexCount == 4 && R::uTaPolygonCount == 2, (c.kept & kCounters) != 0);
@@ -281,6 +293,61 @@ TEST_F(TileRendererTest, ListControlOpensClosesAndClearsTheSet) {
       EXPECT_EQ(R::pfnDecodeVertex, nullptr) << "the decoder goes with the list";
     }
   }
+}
+
+// A guest that enables the opaque modifier-volume list but never sends it:
+// each frame is drawn when the next one's lists begin, the guest hears
+// render-done once per frame, and the lists hold one frame at a time.
+TEST_F(TileRendererTest, AFrameWhoseSetNeverCompletesIsDrawnAtTheNextListInit) {
+  SetAllocCtrl(0x00000011);
+  for (int frame = 0; frame < 50; ++frame) {
+    SCOPED_TRACE(frame);
+    fake_.interrupts.clear();
+    R::ListInit();
+    EXPECT_EQ(fake_.renders, frame);
+    EXPECT_EQ(StoredVertices(), 0u);
+    Feed(TaStream().Polygon({}).Strip({V(1), V(2), V(3), V(4)}).EndOfList());
+    R::StartRender();
+    EXPECT_EQ(fake_.interrupts, (std::vector<uint32_t>{7, kRenderDone}));
+    EXPECT_EQ(StoredVertices(), 5u);
+    EXPECT_EQ(ListCount(0), 1u);
+  }
+  // ListCont continues the lists and keeps the request: both parts are drawn.
+  R::ListCont();
+  Feed(TaStream().Polygon({}).Strip({V(5), V(6), V(7)}).EndOfList());
+  EXPECT_EQ(fake_.renders, 49);
+  const size_t vertices = OnlyList(0)->vertices.size();
+  std::vector<gfx::RecordedDraw>& draws = Device().draws;
+  draws.clear();
+  R::SoftReset();
+  EXPECT_EQ(fake_.renders, 50);
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(vertices, 11u);
+  EXPECT_EQ(draws.back().uVertexCount, vertices - 1) << "the list as it stood";
+  EXPECT_FALSE(R::bRenderPending);
+  // A set that completes keeps the usual order: the render at its end.
+  SetAllocCtrl(0x00000001);
+  R::ListInit();
+  R::StartRender();
+  Feed(TaStream().Polygon({}).Strip({V(1), V(2), V(3)}).EndOfList());
+  EXPECT_EQ(fake_.renders, 51);
+  EXPECT_FALSE(R::bRenderPending);
+  R::ListInit();
+  EXPECT_EQ(fake_.renders, 51);
+}
+
+// Lists that no render took are emptied at the next ListInit: a guest that
+// never writes STARTRENDER does not grow them.
+TEST_F(TileRendererTest, ListsNoRenderTookAreRecycledAtTheNextListInit) {
+  SetAllocCtrl(0x00000001);
+  for (int frame = 0; frame < 20; ++frame) {
+    R::ListInit();
+    EXPECT_EQ(StoredVertices(), 0u) << frame;
+    Feed(TaStream().Polygon({}).Strip({V(1), V(2), V(3), V(4)}).EndOfList());
+    Feed(TaStream().Polygon({.listType = 2}).Strip({V(1), V(2), V(3)}));
+  }
+  EXPECT_EQ(fake_.renders, 0);
+  EXPECT_EQ(StoredVertices(), 10u);
 }
 
 // A stream whose depths and colours round differently toward zero.

@@ -74,6 +74,7 @@ void TileRendererTest::ResetTileRenderer() {
   R::uDepthFrame = 0xFFFFFFFF;
   for (PolygonListSet& set : R::aListSets) R::RecycleLists(set);
   R::uDepthFrame = 0;
+  R::bRenderPending = false;  // a request left by a test is not rendered here
   R::SoftReset();
   R::Init();
   R::bEndOfStripPending = false;

@@ -6,6 +6,7 @@
 #include "dynarec/dynarec.h"
 #include "graphics/renderer_hooks.h"
 #include "host/low_arena.h"
+#include "host/repeated_message.h"
 #include "machine/memory/memory_map.h"
 #include "machine/memory/vram64.h"
 #include "machine/sh4/onchip/dmac.h"
@@ -144,6 +145,7 @@ void AsicTest::SetUp() {
   };
 
   previousSink_ = host::SetMessageBoxSink(ShowMessage);
+  host::ForgetMessageKinds();
   g_Sh4Links = DefaultSh4Links();
   g_Sh4Links.GetInterruptPriority = IrlPriority;
   cpu_ = std::make_unique<Sh4Cpu>();

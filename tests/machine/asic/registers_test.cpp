@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstring>
 
 #include "asic_fixture.h"
 #include "common/debug_log.h"
 #include "dynarec/dynarec.h"
+#include "host/repeated_message.h"
 #include "support/temp_dir.h"
 
 namespace asic_test {
@@ -141,6 +143,14 @@ TEST_F(AsicRegisterTest, WritesThatStartSomething) {
   EXPECT_EQ(rec_.message, "ormild");
   EXPECT_EQ(rec_.caption, "sort dma");
   EXPECT_EQ(rec_.messageIcon, host::MessageIcon::kNone);
+}
+
+// A guest that starts sort DMA in a loop sees the box once; the rest are
+// counted for the line at exit.
+TEST_F(AsicRegisterTest, SortDmaInALoopShowsOneBox) {
+  for (int k = 0; k < 1000; ++k) HWRegisters::WriteLong(SB_SDST, 1);
+  EXPECT_EQ(std::count(rec_.calls.begin(), rec_.calls.end(), "ShowMessage"), 1);
+  EXPECT_EQ(host::RepeatedMessageCounts(), "sort dma: 999 more times\n");
 }
 
 TEST_F(AsicRegisterTest, ClearingTheDriveEnableAbortsOnlyAStagedRead) {

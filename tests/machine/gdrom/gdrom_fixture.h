@@ -14,6 +14,7 @@
 
 #include "host/low_arena.h"
 #include "host/message_box.h"
+#include "host/repeated_message.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
 #include "machine/asic/hw_registers.h"
@@ -47,6 +48,7 @@ class GdromTest : public GuestRamTest {
     if (HasFatalFailure()) return;
     g_pMessages = &messages_;
     previousSink_ = host::SetMessageBoxSink(RecordMessage);
+    host::ForgetMessageKinds();
     disc_ = std::make_unique<MemoryDiscSource>(MarkedSectors(150, kDiscSectors), 150,
                                                std::vector<MemoryDiscSource::Track>{{4, 150}});
     g_pDiscSource = disc_.get();

@@ -311,6 +311,12 @@ TEST_F(GdromTest, SeekPlayAndUnknownCommands) {
   EXPECT_EQ(messages_.captions[0], "ERROR");
   EXPECT_EQ(AltStatus() & kStatusBusy, kStatusBusy);  // never completed
   EXPECT_FALSE(DriveInterrupt());
+
+  // Another unsupported command is counted, not shown: a guest could send
+  // them for ever.
+  Packet({0x98});
+  EXPECT_EQ(messages_.texts.size(), 1u);
+  EXPECT_EQ(host::RepeatedMessageCounts(), "unsupported gd-rom command: 1 more time\n");
 }
 
 // ATA command 0x00 ends at once with CHECK and again 21 event ticks later.

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "host/atomic_file.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
 #include "support/temp_dir.h"
@@ -77,8 +79,20 @@ TEST_F(ImageFilesTest, SavesWriteWholeBlocks) {
   EXPECT_FALSE(std::filesystem::exists(std::string(kVmuFileName) + ".tmp"));
 }
 
-// The write goes through "<name>.tmp"; pointing that at /dev/full makes the
-// write itself fail the way a full disk does.
+// Saves fail as on a full disk while one of these lives.
+class FullDisk {
+ public:
+  FullDisk() : previous_(host::SetFileWriter(Fail)) {}
+  ~FullDisk() { host::SetFileWriter(previous_); }
+
+ private:
+  static long Fail(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+  }
+  host::FileWriter previous_;
+};
+
 TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
   const auto old = Numbered(kVmuImageSize, 1);
   WriteFileBytes(kVmuFileName, old);
@@ -86,17 +100,18 @@ TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
   g_pVmuImage[0] ^= 0xFF;
   const std::string temporary = std::string(kVmuFileName) + ".tmp";
 
+  auto fullDisk = std::make_unique<FullDisk>();
   testing::internal::CaptureStderr();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::filesystem::create_symlink("/dev/full", temporary);
     SaveVmu();
-    EXPECT_FALSE(std::filesystem::is_symlink(temporary)) << "the temporary file is left behind";
+    EXPECT_FALSE(std::filesystem::exists(temporary)) << "the temporary file is left behind";
   }
   const std::string reported = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadFileBytes(kVmuFileName), old);
   EXPECT_NE(reported.find("vms.bin"), std::string::npos) << reported;
   EXPECT_EQ(reported.find('\n'), reported.size() - 1) << "reported more than once: " << reported;
 
+  fullDisk.reset();
   SaveVmu();
   EXPECT_EQ(ReadFileBytes(kVmuFileName)[0], old[0] ^ 0xFF);
 }
@@ -104,7 +119,7 @@ TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
 // A failed first save says why, and claims no old file where there was none.
 TEST_F(ImageFilesTest, AFailedFirstSaveSaysWhyWithoutAnOldFile) {
   ASSERT_EQ(BuildMemoryMap(), 0u);
-  std::filesystem::create_symlink("/dev/full", std::string(kFlashFileName) + ".tmp");
+  const FullDisk fullDisk;
   testing::internal::CaptureStderr();
   SaveFlash();
   const std::string reported = testing::internal::GetCapturedStderr();
@@ -112,6 +127,25 @@ TEST_F(ImageFilesTest, AFailedFirstSaveSaysWhyWithoutAnOldFile) {
       << reported;
   EXPECT_EQ(reported.find("old file"), std::string::npos) << reported;
   EXPECT_FALSE(std::filesystem::exists(kFlashFileName));
+  EXPECT_FALSE(std::filesystem::exists(std::string(kFlashFileName) + ".tmp"));
+}
+
+// A temporary left under the save's name, even a link to a file of the
+// user's, is removed and never written through.
+TEST_F(ImageFilesTest, APlantedTemporaryIsRemovedNotWrittenThrough) {
+  const auto mine = Numbered(5000, 4);
+  WriteFileBytes("mine.bin", mine);
+  ASSERT_EQ(BuildMemoryMap(), 0u);
+  for (const char* name : {kVmuFileName, kFlashFileName}) {
+    SCOPED_TRACE(name);
+    const std::string temporary = std::string(name) + ".tmp";
+    std::filesystem::create_symlink("mine.bin", temporary);
+    name == kVmuFileName ? SaveVmu() : SaveFlash();
+    EXPECT_EQ(ReadFileBytes("mine.bin"), mine);
+    EXPECT_FALSE(std::filesystem::is_symlink(name));
+    EXPECT_EQ(std::filesystem::file_size(name), name == kVmuFileName ? kVmuImageSize : kFlashSize);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)));
+  }
 }
 
 }  // namespace

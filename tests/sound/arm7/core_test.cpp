@@ -28,6 +28,7 @@ constexpr uint32_t kLdrR1R2 = 0xE5921000;       // ldr r1, [r2]
 constexpr uint32_t kSubPcPc8 = 0xE24FF008;      // sub pc, pc, #8 (to itself)
 constexpr uint32_t kAddR0_1 = 0xE2800001;       // add r0, r0, #1
 constexpr uint32_t kSubPcPc12 = 0xE24FF00C;     // sub pc, pc, #12 (back one)
+constexpr uint32_t kUndefinedWord = 0xE7F000F0;  // udf #0: the architecture's undefined space
 constexpr uint32_t kStrR1R2 = 0xE5821000;       // str r1, [r2]
 constexpr uint32_t kNop = 0xE1A00000;           // mov r0, r0
 constexpr uint16_t kThumbSwi = 0xDF00;          // swi 0 (Thumb)
@@ -311,6 +312,18 @@ TEST_F(Arm7Core, ZeroChargeLoopsEndAtTheInstructionCap) {
   GoTo(0);
   cpu_.Run(125);  // returns: the thread is not lost
   EXPECT_EQ(cpu_.uPC, 0u);
+}
+
+// An undefined word at the undefined vector re-enters it for ever; it is
+// charged as SWI is, so the loop spends the budget instead of the cap.
+TEST_F(Arm7Core, AnUndefinedInstructionLoopSpendsTheBudget) {
+  Put(kArm7UndefinedVector, {kAddR0_1, kUndefinedWord});
+  regs().R[0] = 0;
+  GoTo(kArm7UndefinedVector);
+  cpu_.Run(125);
+  EXPECT_EQ(regs().R[0], 42u) << "3 cycles a pass: 42 passes reach 126";
+  EXPECT_EQ(regs().uMode, kArm7Undefined);
+  EXPECT_EQ(cpu_.uCycles, 3u);
 }
 
 TEST_F(Arm7Core, AMaskedFiqWaitsForTheEndOfARunWithFiqsEnabled) {
