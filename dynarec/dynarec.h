@@ -11,6 +11,7 @@
 #include "dynarec/emitter/emitter.h"
 
 class Sh4Cpu;
+struct RecompilerLinks;
 class RegAllocator;
 class FpuRegAllocator;
 struct InstructionForm;
@@ -353,6 +354,9 @@ class Dynarec {
 
 extern Dynarec g_Dynarec;
 extern Dynarec* g_pDynarec;  // set by StartEmulation once the machine is built
+// The machine's links to the recompiler, all calling g_Dynarec: installed in
+// g_RecompilerLinks with g_pDynarec.
+const RecompilerLinks& DynarecLinks();
 
 // Shows a message box without owner window. Points at stderr until the host
 // message box is wired in; tests point it at a recorder.

@@ -1,5 +1,6 @@
 #include "host/sse_control.h"
 #include "dynarec/dynarec.h"
+#include "machine/sh4/recompiler_links.h"
 #include "machine/sh4/sh4.h"
 
 Dynarec g_Dynarec;
@@ -19,3 +20,21 @@ void Dynarec::EndHostCall() {
 }
 
 void Dynarec::RequestReset() { bResetPending = 1; }
+
+namespace {
+
+void RequestResetLink() { g_Dynarec.RequestReset(); }
+void InvalidateRangeLink(uint32_t address, uint32_t length) { g_Dynarec.InvalidateRange(address, length); }
+void BeginHostCallLink() { g_Dynarec.BeginHostCall(); }
+void EndHostCallLink() { g_Dynarec.EndHostCall(); }
+
+const RecompilerLinks kDynarecLinks = {
+    .RequestReset = RequestResetLink,
+    .InvalidateRange = InvalidateRangeLink,
+    .BeginHostCall = BeginHostCallLink,
+    .EndHostCall = EndHostCallLink,
+};
+
+}  // namespace
+
+const RecompilerLinks& DynarecLinks() { return kDynarecLinks; }

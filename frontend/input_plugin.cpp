@@ -4,8 +4,12 @@
 
 #include "host/dynamic_library.h"
 #include "host/message_box.h"
+#include "machine/maple/maple.h"
 
 void* g_hInputPlugin = nullptr;
+int (*g_pfnInitInput)(void* window) = nullptr;
+void (*g_pfnShutdownInput)() = nullptr;
+int (*g_pfnConfigureInput)(void* owner) = nullptr;
 
 const char* const kInputInitFailedText = "Velorund couldn't initialize velorund_input.so";
 
@@ -35,13 +39,15 @@ int LoadInputPluginFrom(const char* path) {
   g_pfnInitInput = table->InitInput;
   g_pfnShutdownInput = table->ShutdownInput;
   g_pfnConfigureInput = table->ConfigureInput;
-  g_pfnUpdateInput = table->UpdateInput;
-  g_pfnGetInputState = table->GetInputState;
+  g_InputLinks = StandInInputLinks();
+  if (table->UpdateInput) g_InputLinks.UpdateInput = table->UpdateInput;
+  if (table->GetInputState) g_InputLinks.GetInputState = table->GetInputState;
   return 0;
 }
 
 int FreeInputPlugin() {
   if (g_hInputPlugin == nullptr) return 0;
+  g_InputLinks = StandInInputLinks();
   const int result = host::CloseLibrary(g_hInputPlugin);
   g_hInputPlugin = nullptr;
   return result;

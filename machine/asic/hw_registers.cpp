@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "dynarec/dynarec.h"
-#include "frontend/debug_log.h"
+#include "common/debug_log.h"
 #include "graphics/renderer_hooks.h"
 #include "host/message_box.h"
 #include "host/repeated_message.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
+#include "machine/sh4/recompiler_links.h"
 #include "machine/sh4/sh4.h"
 
 AsicRegisterFile g_AsicRegisterFile;
@@ -116,9 +116,7 @@ uint32_t DwordRead(uint32_t offset) {
 
 uint32_t GuestPc() { return g_pSh4Cpu != nullptr ? g_pSh4Cpu->PC : 0; }
 
-void RequestSoftReset() {
-  if (g_pDynarec != nullptr) g_pDynarec->RequestReset();
-}
+void RequestSoftReset() { g_RecompilerLinks.RequestReset(); }
 
 void WriteGdromEnable(uint32_t value) {
   if (value & 1) {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "cd_rom/cdrive_records.h"
-#include "frontend/debug_log.h"
+#include "common/debug_log.h"
 #include "machine/bios/guest_words.h"
 #include "machine/bios/system_bios.h"
 #include "machine/disc/disc_source.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frontend/debug_log.h"
+#include "common/debug_log.h"
 #include "host/sse_control.h"
 #include "machine/bios/guest_words.h"
 #include "machine/memory/guest_span.h"

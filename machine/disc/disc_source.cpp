@@ -1,6 +1,6 @@
 #include "machine/disc/disc_source.h"
 
-#include "dynarec/dynarec.h"
+#include "machine/sh4/recompiler_links.h"
 
 ImageDiscSource g_ImageDiscSource;
 DriveDiscSource g_DriveDiscSource;
@@ -36,11 +36,10 @@ void DiscSource::BeginOpen() {
 }
 
 int DiscSource::ReadSectorsHostCall(void* dest, int fad, int count, bool mode2, bool flag) {
-  // Read while the machine is being built, before the recompiler exists,
-  // need no bracket.
-  Dynarec* dynarec = g_pDynarec;
-  if (dynarec) dynarec->BeginHostCall();
+  // Reads while the machine is being built, before the recompiler exists,
+  // meet the stand-ins: they need no bracket.
+  g_RecompilerLinks.BeginHostCall();
   const int result = ReadSectors(dest, fad, count, mode2, flag);
-  if (dynarec) dynarec->EndHostCall();
+  g_RecompilerLinks.EndHostCall();
   return result;
 }

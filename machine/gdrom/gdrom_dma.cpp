@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dynarec/dynarec.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/disc/disc_source.h"
 #include "machine/gdrom/gdrom.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/memory/guest_span.h"
+#include "machine/sh4/recompiler_links.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr uint32_t kMaxStagedSectors = kStagingBufferSize / kSectorSize;
 constexpr uint8_t kMode2Form1 = 4;  // CD_READ data type
 
 void InvalidateRam(uint32_t address, uint32_t length) {
-  if (g_pDynarec && length) g_pDynarec->InvalidateRange(address, length);
+  if (length) g_RecompilerLinks.InvalidateRange(address, length);
 }
 
 bool ReadSectors(uint8_t* dest, uint32_t fad, uint32_t count, bool mode2) {

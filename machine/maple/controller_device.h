@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "InputIntf/input_interface.h"
+#include "common/controller_condition.h"
 
 class ControllerDevice {
  public:

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/controller_condition.h"
+
 // Header word of a command frame.
 constexpr uint32_t kMapleDataWordsMask = 0xFF;     // data words after the command word
 constexpr uint32_t kMaplePatternShift = 8;
@@ -69,6 +71,17 @@ struct MapleDeviceInfo {
   void InitVmu();
 };
 static_assert(sizeof(MapleDeviceInfo) == 112, "copied into guest RAM as is");
+
+// The input plug-in as the bus reads it. The front end points these at the
+// plug-in's entry points once it is loaded; the stand-ins poll nothing and
+// leave the controllers at rest.
+struct InputLinks {
+  void (*UpdateInput)();  // polls the host devices, once per emulated frame
+  void (*GetInputState)(int port, ControllerCondition* out);
+};
+
+extern InputLinks g_InputLinks;
+const InputLinks& StandInInputLinks();
 
 // Frame number of the last input poll; 0xFFFFFFFF until the first.
 extern uint32_t g_uLastInputFrame;

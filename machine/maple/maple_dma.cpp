@@ -1,7 +1,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "frontend/input_plugin.h"
 #include "host/sse_control.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
@@ -12,6 +11,22 @@
 #include "machine/sh4/sh4.h"
 
 uint32_t g_uLastInputFrame = 0xFFFFFFFF;
+
+namespace {
+
+void PollNothing() {}
+void LeaveAtRest(int, ControllerCondition*) {}
+
+const InputLinks kStandInInput = {
+    .UpdateInput = PollNothing,
+    .GetInputState = LeaveAtRest,
+};
+
+}  // namespace
+
+InputLinks g_InputLinks = kStandInInput;
+
+const InputLinks& StandInInputLinks() { return kStandInInput; }
 
 namespace {
 
@@ -128,7 +143,7 @@ void GetCondition(const Frame& frame, Reply& reply) {
   reply.Word(controller->uConditionReply);
   reply.Word(kMapleFunctionController);
   ControllerCondition condition = kIdleCondition;
-  if (g_pfnGetInputState) g_pfnGetInputState(static_cast<int>(frame.uPort), &condition);
+  g_InputLinks.GetInputState(static_cast<int>(frame.uPort), &condition);
   reply.Append(&condition, sizeof condition);
 }
 
@@ -219,7 +234,7 @@ void Answer(const Frame& frame) {
 void PollInputOncePerFrame() {
   const uint32_t frame = g_pSh4Cpu ? g_pSh4Cpu->uFrameCount : 0;
   if (frame == g_uLastInputFrame) return;
-  if (g_pfnUpdateInput) g_pfnUpdateInput();
+  g_InputLinks.UpdateInput();
   g_uLastInputFrame = frame;
 }
 

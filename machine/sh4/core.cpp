@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 #include "host/low_arena.h"
 #include "host/sse_control.h"
 #include "machine/memory/guest_access.h"

@@ -1,7 +1,7 @@
 // Register reads and writes, and the voice words' effects.
 #include <cstring>
 
-#include "frontend/debug_log.h"
+#include "common/debug_log.h"
 #include "frontend/settings.h"
 #include "host/sse_control.h"
 #include "machine/asic/asic_interrupts.h"

@@ -8,12 +8,6 @@ Arm7Cpu* g_pArm7 = nullptr;
 Arm7Registers g_Arm7Regs;
 uint8_t g_abArm7BitCount[256];
 
-namespace {
-
-constexpr uint32_t kResetSp = 0x03007F00;
-constexpr uint32_t kResetIrqSp = 0x03007FA0;
-constexpr uint32_t kResetSvcSp = 0x03007FE0;
-
 Arm7Bank* PrivilegedBank(uint32_t mode) {
   Arm7Registers& r = g_Arm7Regs;
   switch (mode) {
@@ -24,6 +18,12 @@ Arm7Bank* PrivilegedBank(uint32_t mode) {
     default: return nullptr;
   }
 }
+
+namespace {
+
+constexpr uint32_t kResetSp = 0x03007F00;
+constexpr uint32_t kResetIrqSp = 0x03007FA0;
+constexpr uint32_t kResetSvcSp = 0x03007FE0;
 
 bool IsUserOrSystem(uint32_t mode) { return mode == kArm7User || mode == kArm7System; }
 

@@ -81,6 +81,9 @@ struct Arm7Registers {
 };
 
 extern Arm7Registers g_Arm7Regs;
+// The bank of IRQ, Supervisor, Abort or Undefined mode in g_Arm7Regs; null
+// for the others, whose registers are kept elsewhere.
+Arm7Bank* PrivilegedBank(uint32_t mode);
 // Set bits of each byte value; sizes the block transfers' register lists.
 extern uint8_t g_abArm7BitCount[256];
 

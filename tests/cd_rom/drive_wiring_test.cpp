@@ -85,7 +85,7 @@ TEST_F(DriveWiringTest, GuestReadsTheDrivesTocSessionsAndSectors) {
     CdRead(166, 4, true, mode2 ? 4 : 2);
     StartDma(kRamBase + 0x20000, 4 * 2048);
     EXPECT_EQ(AltStatus() & (kStatusCheck | kStatusReady), kStatusReady);
-    EXPECT_TRUE(HoldsImage(Ram(0x20000), 166, 4)) << mode2;
+    EXPECT_TRUE(HoldsImage(Host(0x20000), 166, 4)) << mode2;
     Acknowledge();
   }
   EXPECT_TRUE(messages_.empty());
@@ -94,7 +94,7 @@ TEST_F(DriveWiringTest, GuestReadsTheDrivesTocSessionsAndSectors) {
 TEST_F(DriveWiringTest, AFailingSectorEndsWithCheck) {
   UseDrive();
   drive_.failingLbas = {17};
-  std::memset(Ram(0x8000), 0xEE, 3 * 2048);
+  std::memset(Host(0x8000), 0xEE, 3 * 2048);
   CdRead(166, 3, true);
   StartDma(kRamBase + 0x8000, 3 * 2048);
   EXPECT_EQ(AltStatus() & (kStatusCheck | kStatusReady),

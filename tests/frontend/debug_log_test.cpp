@@ -1,4 +1,4 @@
-#include "frontend/debug_log.h"
+#include "common/debug_log.h"
 
 #include <gtest/gtest.h>
 

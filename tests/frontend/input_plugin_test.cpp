@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/message_box.h"
+#include "machine/maple/maple.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -62,9 +63,9 @@ TEST_F(InputPluginTest, BindsTheTableEntriesAndUnloads) {
   EXPECT_EQ(g_pfnInitInput(&window), 0);
   EXPECT_EQ(g_pfnConfigureInput(&window), 0);
   g_pfnShutdownInput();
-  g_pfnUpdateInput();
+  g_InputLinks.UpdateInput();
   ControllerCondition condition{};
-  g_pfnGetInputState(0, &condition);
+  g_InputLinks.GetInputState(0, &condition);
   EXPECT_EQ(condition.uStickX, 0x80);
   const auto log = ReadFileBytes("plugin_calls.txt");
   EXPECT_EQ(std::string(log.begin(), log.end()),
@@ -72,6 +73,9 @@ TEST_F(InputPluginTest, BindsTheTableEntriesAndUnloads) {
 
   EXPECT_NE(FreeInputPlugin(), 0);
   EXPECT_EQ(g_hInputPlugin, nullptr);
+  // The bus no longer calls into the unloaded library.
+  EXPECT_EQ(g_InputLinks.UpdateInput, StandInInputLinks().UpdateInput);
+  EXPECT_EQ(g_InputLinks.GetInputState, StandInInputLinks().GetInputState);
   EXPECT_EQ(FreeInputPlugin(), 0);
 }
 

@@ -5,14 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dynarec/dynarec.h"
 #include "machine/disc/disc_source.h"
 #include "support/memory_disc_source.h"
-
-// The reader is linked alone, without the recompiler.
-Dynarec* g_pDynarec = nullptr;
-void Dynarec::BeginHostCall() {}
-void Dynarec::EndHostCall() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDiscSource disc(std::vector<uint8_t>(data, data + size), 166, {{4, 150}});

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "aica_fixture.h"
-#include "frontend/debug_log.h"
+#include "common/debug_log.h"
 #include "frontend/settings.h"
 #include "support/temp_dir.h"
 

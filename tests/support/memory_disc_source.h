@@ -91,3 +91,16 @@ class MemoryDiscSource : public DiscSource {
   int pauses = 0;
   int aborts = 0;
 };
+
+// Sector contents that tell sectors apart: the FAD in the first four bytes,
+// then bytes that vary.
+inline std::vector<uint8_t> MarkedSectors(uint32_t firstFad, uint32_t count) {
+  std::vector<uint8_t> image(count * kSectorSize);
+  for (uint32_t s = 0; s < count; ++s) {
+    uint8_t* sector = image.data() + s * kSectorSize;
+    const uint32_t fad = firstFad + s;
+    for (uint32_t i = 0; i < kSectorSize; ++i) sector[i] = static_cast<uint8_t>(fad * 13 + i);
+    std::memcpy(sector, &fad, sizeof fad);
+  }
+  return image;
+}

@@ -41,17 +41,6 @@ void SoundWrite(uint32_t address, uint32_t size, uint32_t value) {
   DefaultArm7MemoryLinks().Write(address, size, value);
 }
 
-Arm7Bank* BankOf(uint32_t mode) {
-  Arm7Registers& r = g_Arm7Regs;
-  switch (mode) {
-    case kArm7Irq: return &r.irqBank;
-    case kArm7Supervisor: return &r.svcBank;
-    case kArm7Abort: return &r.abtBank;
-    case kArm7Undefined: return &r.undBank;
-    default: return nullptr;
-  }
-}
-
 bool IsThumb(uint32_t cpsr) { return (cpsr & kArm7ThumbBit) != 0; }
 
 // Every mode's registers go to their banks; then the CPSR's mode takes its
@@ -76,7 +65,7 @@ void Load(Arm7Cpu& cpu, const RegisterState& state) {
     r.R[13] = r.fiqBank.R13;
     r.R[14] = r.fiqBank.R14;
     r.SPSR = r.fiqBank.SPSR;
-  } else if (const Arm7Bank* bank = BankOf(mode)) {
+  } else if (const Arm7Bank* bank = PrivilegedBank(mode)) {
     r.R[13] = bank->R13;
     r.R[14] = bank->R14;
     r.SPSR = bank->SPSR;

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/case_file/case_file.h"
+
 class Arm7Cpu;
 
 namespace arm7run {
+
+using case_file::MemoryBlock;
+using case_file::WriteRecord;
 
 // "R" holds User and System mode's R0-R15 (R[15]: the next instruction's
 // address); the other modes' own registers are in their arrays. "SPSR" is
@@ -26,32 +31,15 @@ struct RegisterState {
   uint32_t CPSR = 0x1F;
 };
 
-struct MemoryBlock {
-  uint32_t address = 0;
-  std::vector<uint8_t> bytes;
-};
-
 // The memory behind the processor: a sparse byte map (unlisted bytes read
 // 0), or the machine's own map over a 2 MB sound RAM.
 enum class MapKind { kSparse, kSound };
 
-struct RunCase {
-  std::string name;
-  RegisterState initial;
-  std::vector<MemoryBlock> memory;  // later blocks win where they overlap
-  uint32_t steps = 0;
+struct RunCase : case_file::Case<RegisterState> {
   MapKind map = MapKind::kSparse;
 };
 
-struct WriteRecord {
-  uint32_t address;
-  uint32_t size;  // 1, 2 or 4
-  uint32_t value;
-};
-
-struct RunResult {
-  RegisterState final;
-  std::vector<WriteRecord> writes;
+struct RunResult : case_file::Result<RegisterState> {
   uint64_t cycles = 0;
 };
 
@@ -63,8 +51,6 @@ class Runner {
  public:
   Runner();
   ~Runner();
-  Runner(const Runner&) = delete;
-  Runner& operator=(const Runner&) = delete;
 
   RunResult Run(const RunCase& run);
 

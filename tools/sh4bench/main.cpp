@@ -24,6 +24,7 @@
 #include "dynarec/dynarec.h"
 #include "host/process.h"
 #include "machine/memory/memory_map.h"
+#include "machine/sh4/recompiler_links.h"
 #include "machine/sh4/sh4.h"
 
 namespace {
@@ -135,6 +136,7 @@ Outcome RunRecompiler(const std::vector<char>& program, const Kernel& kernel) {
   Machine machine(program, kernel);
   if (g_Dynarec.Init(&machine.cpu()) != 0) std::exit(1);
   g_pDynarec = &g_Dynarec;
+  g_RecompilerLinks = DynarecLinks();
   const Clock::time_point start = Clock::now();
   for (uint32_t frame = 0; !Finished(machine.cpu()); ++frame) {
     if (frame == 100000) {
@@ -145,6 +147,7 @@ Outcome RunRecompiler(const std::vector<char>& program, const Kernel& kernel) {
   }
   const Outcome outcome = Finish(start);
   g_pDynarec = nullptr;
+  g_RecompilerLinks = StandInRecompilerLinks();
   return outcome;
 }
 

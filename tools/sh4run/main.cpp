@@ -3,63 +3,35 @@
 //
 //   sh4run cases.json     (or "-" for standard input)
 //
-// Exit status: 0 done, 1 bad input (the message names the case), 2 usage
-// or an unreadable file.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
-#include <string>
-
-#include "tools/sh4run/case_json.h"
+// Exit status: 0 done, 1 bad input (the message names the case), 2 usage,
+// an unreadable file or results that could not be written.
+#include "tools/case_file/case_file.h"
 #include "tools/sh4run/run_case.h"
 
 namespace {
 
-bool ReadAll(const std::string& path, std::string& text) {
-  std::ostringstream buffer;
-  if (path == "-") {
-    buffer << std::cin.rdbuf();
-  } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    buffer << file.rdbuf();
+// Apart from arm7run's: the SH-4's own registers; its cases have no options
+// and its runs end with a status.
+struct Sh4Cases : case_file::NoExtras {
+  static constexpr const char* kTool = "sh4run";
+  using RunCase = sh4run::RunCase;
+  using Runner = sh4run::Runner;
+
+  template <class State, class Field>
+  static void Fields(State& s, Field field) {
+    field("R", s.R); field("R_BANK", s.R_BANK); field("FR", s.FR); field("XF", s.XF);
+    field("PC", s.PC); field("GBR", s.GBR); field("SR", s.SR); field("SSR", s.SSR);
+    field("SPC", s.SPC); field("SGR", s.SGR); field("VBR", s.VBR); field("PR", s.PR);
+    field("DBR", s.DBR); field("MACL", s.MACL); field("MACH", s.MACH); field("FPUL", s.FPUL);
+    field("FPSCR", s.FPSCR);
   }
-  text = buffer.str();
-  return true;
-}
+
+  // The status that stopped the run (0 when it ran every step).
+  static void WriteOutcome(nlohmann::ordered_json& object, const sh4run::RunResult& result) {
+    object["status"] = result.status;
+  }
+};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sh4run CASES.json   (\"-\" reads standard input)\n");
-    return 2;
-  }
-  const std::string path = argv[1];
-  std::string text;
-  if (!ReadAll(path, text)) {
-    std::fprintf(stderr, "sh4run: cannot read %s\n", path.c_str());
-    return 2;
-  }
-  std::vector<sh4run::RunCase> cases;
-  try {
-    cases = sh4run::ParseCases(text);
-  } catch (const sh4run::InputError& error) {
-    std::fprintf(stderr, "sh4run: %s: %s\n", path.c_str(), error.what());
-    return 1;
-  }
-  sh4run::Runner runner;
-  std::vector<sh4run::RunResult> results;
-  for (const sh4run::RunCase& run : cases) results.push_back(runner.Run(run));
-  std::fputs(sh4run::FormatResults(cases, results).c_str(), stdout);
-  // Results cut short by a full disk must not pass for a run.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "sh4run: cannot write the results: %s\n", std::strerror(errno));
-    return 2;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return case_file::RunCaseFile<Sh4Cases>(argc, argv); }

@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/case_file/case_file.h"
+
 class Sh4Cpu;
 
 namespace sh4run {
+
+using case_file::MemoryBlock;
+using case_file::WriteRecord;
 
 // "R" is the general bank in use under SR and "R_BANK" the other; "FR" the
 // floating-point bank in use under FPSCR and "XF" the other.
@@ -34,28 +39,10 @@ struct RegisterState {
   uint32_t FPSCR = 0;
 };
 
-struct MemoryBlock {
-  uint32_t address = 0;
-  std::vector<uint8_t> bytes;
-};
+using RunCase = case_file::Case<RegisterState>;
 
-struct RunCase {
-  std::string name;
-  RegisterState initial;
-  std::vector<MemoryBlock> memory;  // later blocks win where they overlap
-  uint32_t steps = 0;
-};
-
-struct WriteRecord {
-  uint32_t address;
-  uint32_t size;  // 1, 2 or 4
-  uint32_t value;
-};
-
-struct RunResult {
-  RegisterState final;
-  std::vector<WriteRecord> writes;
-  uint32_t status = 0;
+struct RunResult : case_file::Result<RegisterState> {
+  uint32_t status = 0;  // the one that stopped the run
 };
 
 // Owns the CPU and points every page of the six page tables at the sparse
@@ -64,8 +51,6 @@ class Runner {
  public:
   Runner();
   ~Runner();
-  Runner(const Runner&) = delete;
-  Runner& operator=(const Runner&) = delete;
 
   RunResult Run(const RunCase& run);
 

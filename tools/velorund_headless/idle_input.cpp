@@ -1,6 +1,7 @@
 #include "tools/velorund_headless/idle_input.h"
 
 #include "frontend/input_plugin.h"
+#include "machine/maple/maple.h"
 
 namespace {
 
@@ -20,6 +21,5 @@ void BindIdleInput() {
   g_pfnInitInput = InitIdle;
   g_pfnShutdownInput = Nothing;
   g_pfnConfigureInput = ConfigureIdle;
-  g_pfnUpdateInput = Nothing;
-  g_pfnGetInputState = AtRest;
+  g_InputLinks = {.UpdateInput = Nothing, .GetInputState = AtRest};
 }

@@ -1,6 +1,6 @@
 #include "machine/sh4/onchip/bus_state.h"
 
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 
 BusStateRegisters g_BusState;
 

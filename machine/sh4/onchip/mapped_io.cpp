@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "frontend/debug_log.h"
+#include "common/debug_log.h"
 #include "machine/sh4/onchip/bus_state.h"
 #include "machine/sh4/onchip/cache_mmu.h"
 #include "machine/sh4/onchip/dmac.h"

@@ -1,6 +1,6 @@
 #include "machine/sh4/onchip/tmu.h"
 
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 #include "machine/sh4/onchip/intc.h"
 #include "machine/sh4/onchip/onchip.h"
 #include "machine/sh4/sh4.h"

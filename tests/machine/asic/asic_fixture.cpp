@@ -10,6 +10,7 @@
 #include "machine/memory/memory_map.h"
 #include "machine/memory/vram64.h"
 #include "machine/sh4/onchip/dmac.h"
+#include "machine/sh4/recompiler_links.h"
 
 namespace asic_test {
 
@@ -163,6 +164,7 @@ void AsicTest::SetUp() {
   g_pDmac = &g_Dmac;
   g_Dynarec.bResetPending = 0;
   g_pDynarec = &g_Dynarec;
+  g_RecompilerLinks = DynarecLinks();
 
   HWRegisters::Init();
   rec_.calls.clear();
@@ -171,6 +173,7 @@ void AsicTest::SetUp() {
 void AsicTest::TearDown() {
   HWRegisters::Shutdown();
   g_pDynarec = nullptr;
+  g_RecompilerLinks = StandInRecompilerLinks();
   g_pDmac = nullptr;
   g_pRam = saved_[0];
   g_pSoundRam = saved_[1];

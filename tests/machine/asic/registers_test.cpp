@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "asic_fixture.h"
+#include "common/debug_log.h"
 #include "dynarec/dynarec.h"
-#include "frontend/debug_log.h"
 #include "host/repeated_message.h"
 #include "support/temp_dir.h"
 

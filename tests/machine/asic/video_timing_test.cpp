@@ -1,5 +1,5 @@
 #include "asic_fixture.h"
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 #include "machine/asic/asic_interrupts.h"
 
 namespace asic_test {

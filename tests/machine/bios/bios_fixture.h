@@ -16,6 +16,7 @@
 #include "machine/disc/disc_source.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
+#include "support/guest_ram_test.h"
 #include "support/memory_disc_source.h"
 
 namespace bios_test {
@@ -26,32 +27,18 @@ constexpr uint32_t kReturn = 0x8C010100;  // the caller's PR
 constexpr uint32_t kUnchanged = 0xDEADBEEF;  // R0 before each call
 constexpr uint32_t kFailed = 0xFFFFFFFF;
 
-// Sector contents: the FAD in the first four bytes, then bytes that vary.
-inline std::vector<uint8_t> MarkedSectors(uint32_t firstFad, uint32_t count) {
-  std::vector<uint8_t> image(count * kSectorSize);
-  for (uint32_t s = 0; s < count; ++s) {
-    uint8_t* sector = image.data() + s * kSectorSize;
-    const uint32_t fad = firstFad + s;
-    for (uint32_t i = 0; i < kSectorSize; ++i) sector[i] = static_cast<uint8_t>(fad * 13 + i);
-    std::memcpy(sector, &fad, sizeof fad);
-  }
-  return image;
-}
-
-class BiosTest : public ::testing::Test {
+class BiosTest : public GuestRamTest {
  protected:
   static constexpr uint32_t kScratch = 0x8C020000;
   static constexpr uint32_t kParams = 0x8C030000;
 
   void SetUp() override {
-    savedRam_ = g_pRam;
+    GuestRamTest::SetUp();
+    if (HasFatalFailure()) return;
     savedFlash_ = g_pFlash;
-    ram_ = static_cast<uint8_t*>(host::LowAlloc(kRamSize));
     flash_ = static_cast<uint8_t*>(host::LowAlloc(kFlashSize));
-    ASSERT_NE(ram_, nullptr);
     ASSERT_NE(flash_, nullptr);
     for (uint32_t i = 0; i < kFlashSize; ++i) flash_[i] = static_cast<uint8_t>(i ^ (i >> 8));
-    g_pRam = ram_;
     g_pFlash = flash_;
     cpu_ = std::make_unique<Sh4Cpu>();
     g_pSh4Cpu = cpu_.get();
@@ -66,9 +53,8 @@ class BiosTest : public ::testing::Test {
     g_pDiscSource = nullptr;
     g_pSh4Cpu = nullptr;
     g_pFlash = savedFlash_;
-    g_pRam = savedRam_;
     host::LowFree(flash_);
-    host::LowFree(ram_);
+    GuestRamTest::TearDown();
   }
 
   // Calls `vector` as a guest's JSR to it would, with R4-R7 as given.
@@ -89,23 +75,11 @@ class BiosTest : public ::testing::Test {
   uint32_t Send(uint32_t command, uint32_t parameters) { return Gdrom(0, command, parameters); }
   uint32_t Check(uint32_t id) { return Gdrom(1, id); }
 
-  uint8_t* Host(uint32_t address) { return ram_ + (address & (kRamSize - 1)); }
-  uint32_t Word(uint32_t address) {
-    uint32_t value;
-    std::memcpy(&value, Host(address), 4);
-    return value;
-  }
-  void PutWords(uint32_t address, const std::vector<uint32_t>& words) {
-    std::memcpy(Host(address), words.data(), words.size() * 4);
-  }
-
   std::unique_ptr<Sh4Cpu> cpu_;
   std::unique_ptr<MemoryDiscSource> disc_;
-  uint8_t* ram_ = nullptr;
   uint8_t* flash_ = nullptr;
 
  private:
-  uint8_t* savedRam_ = nullptr;
   uint8_t* savedFlash_ = nullptr;
 };
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../disc/iso_fixture.h"
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 #include "machine/bios/system_bios.h"
 #include "machine/disc/disc_source.h"
 #include "machine/memory/memory_map.h"

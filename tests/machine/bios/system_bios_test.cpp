@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bios_fixture.h"
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 
 namespace bios_test {
 namespace {

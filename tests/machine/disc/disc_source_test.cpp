@@ -8,6 +8,7 @@
 #include "dynarec/dynarec.h"
 #include "host/sse_control.h"
 #include "machine/disc/disc_source.h"
+#include "machine/sh4/recompiler_links.h"
 #include "support/memory_disc_source.h"
 
 namespace {
@@ -89,15 +90,15 @@ TEST(DiscSource, SectorReadsRunUnderTheHostCallBracket) {
   };
   constexpr uint32_t kGuestMxcsr = 0x7F80;  // round towards zero
   uint8_t sector[kSectorSize];
-  Dynarec* saved = g_pDynarec;
+  const RecompilerLinks saved = g_RecompilerLinks;
 
-  g_pDynarec = nullptr;  // the machine being built: no bracket
+  g_RecompilerLinks = StandInRecompilerLinks();  // the machine being built: no bracket
   host::LoadSseControl(kGuestMxcsr);
   EXPECT_EQ(disc.ReadSectorsHostCall(sector, 166, 1, false, true), 2048);
   EXPECT_EQ(mxcsrInRead, kGuestMxcsr);
   EXPECT_EQ(hostCallInRead, 0);
 
-  g_pDynarec = &g_Dynarec;
+  g_RecompilerLinks = DynarecLinks();
   EXPECT_EQ(disc.ReadSectorsHostCall(sector, 166, 1, true, true), 2048);
   EXPECT_EQ(mxcsrInRead, host::kHostMxcsr);
   EXPECT_EQ(hostCallInRead, 1);
@@ -112,7 +113,7 @@ TEST(DiscSource, SectorReadsRunUnderTheHostCallBracket) {
   EXPECT_EQ(host::ReadSseControl(), kGuestMxcsr);
 
   host::LoadSseControl(host::kHostMxcsr);
-  g_pDynarec = saved;
+  g_RecompilerLinks = saved;
 }
 
 // A drive path the library rejects fails the open and the source behaves as

@@ -20,6 +20,7 @@
 #include "machine/asic/hw_registers.h"
 #include "machine/gdrom/gdrom.h"
 #include "machine/memory/memory_map.h"
+#include "support/guest_ram_test.h"
 #include "support/memory_disc_source.h"
 
 namespace gdrom_test {
@@ -29,18 +30,6 @@ constexpr uint32_t kRamBase = 0x8C000000;
 constexpr uint32_t kDiscSectors = 64;
 constexpr uint32_t kDmaDoneBit = 1u << 14;  // ISTNRM
 constexpr uint32_t kDriveBit = 1u << 0;     // ISTEXT
-
-// Sector contents: the FAD in its first four bytes, then bytes that vary.
-inline std::vector<uint8_t> MarkedSectors(uint32_t firstFad, uint32_t count) {
-  std::vector<uint8_t> image(count * kSectorSize);
-  for (uint32_t s = 0; s < count; ++s) {
-    uint8_t* sector = image.data() + s * kSectorSize;
-    const uint32_t fad = firstFad + s;
-    for (uint32_t i = 0; i < kSectorSize; ++i) sector[i] = static_cast<uint8_t>(fad * 13 + i);
-    std::memcpy(sector, &fad, sizeof fad);
-  }
-  return image;
-}
 
 struct Messages {
   std::vector<std::string> texts;
@@ -52,13 +41,11 @@ inline void RecordMessage(const char* text, const char* caption, host::MessageIc
   g_pMessages->captions.push_back(caption);
 }
 
-class GdromTest : public ::testing::Test {
+class GdromTest : public GuestRamTest {
  protected:
   void SetUp() override {
-    savedRam_ = g_pRam;
-    ram_ = static_cast<uint8_t*>(host::LowAlloc(kRamSize));
-    ASSERT_NE(ram_, nullptr);
-    g_pRam = ram_;
+    GuestRamTest::SetUp();
+    if (HasFatalFailure()) return;
     g_pMessages = &messages_;
     previousSink_ = host::SetMessageBoxSink(RecordMessage);
     host::ForgetMessageKinds();
@@ -76,8 +63,7 @@ class GdromTest : public ::testing::Test {
     g_AsicLinks = StandInAsicLinks();
     host::SetMessageBoxSink(previousSink_);
     g_pMessages = nullptr;
-    g_pRam = savedRam_;
-    host::LowFree(ram_);
+    GuestRamTest::TearDown();
   }
 
   // --- the guest's side ---------------------------------------------------
@@ -124,7 +110,6 @@ class GdromTest : public ::testing::Test {
             static_cast<uint8_t>(fad >> 8), static_cast<uint8_t>(fad), 0, 0, 0,
             static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
   }
-  uint8_t* Ram(uint32_t address) { return ram_ + (address & 0x00FFFFFF); }
   bool HoldsSectors(const uint8_t* bytes, uint32_t fad, uint32_t count) const {
     const auto& image = disc_->image;
     return std::equal(bytes, bytes + count * kSectorSize, image.begin() + (fad - 150) * kSectorSize);
@@ -133,8 +118,6 @@ class GdromTest : public ::testing::Test {
   std::unique_ptr<MemoryDiscSource> disc_;
   Messages messages_;
   host::MessageBoxSink previousSink_ = nullptr;
-  uint8_t* ram_ = nullptr;
-  uint8_t* savedRam_ = nullptr;
 };
 
 }  // namespace gdrom_test

@@ -52,7 +52,7 @@ TEST_F(GdromTest, GuestReadsStatusTocAndSectors) {
   EXPECT_EQ(Read32(SB_GDST), 0u);
   EXPECT_EQ(Read32(SB_GDLEND), 4 * kSectorSize);
   EXPECT_EQ(AltStatus() & (kStatusBusy | kStatusCheck | kStatusReady), kStatusReady);
-  EXPECT_TRUE(HoldsSectors(Ram(0x10000), 160, 4));
+  EXPECT_TRUE(HoldsSectors(Host(0x10000), 160, 4));
   Acknowledge();
 
   // Four pieces to scattered addresses: only the last ends the command.
@@ -65,7 +65,7 @@ TEST_F(GdromTest, GuestReadsStatusTocAndSectors) {
     EXPECT_EQ(Read32(SB_GDST), 0u);
     EXPECT_EQ(Read32(SB_GDLEND), kSectorSize);
     EXPECT_EQ(g_Gdrom.bStagedRead, i < 3 ? 1 : 0);
-    EXPECT_TRUE(HoldsSectors(Ram(pieces[i]), 170 + i, 1)) << i;
+    EXPECT_TRUE(HoldsSectors(Host(pieces[i]), 170 + i, 1)) << i;
     Acknowledge();
   }
   EXPECT_EQ(AltStatus() & (kStatusBusy | kStatusReady), kStatusReady);
@@ -84,7 +84,7 @@ TEST_F(GdromTest, DmaWaitsForEnableAndStart) {
   Write32(SB_GDEN, 1);
   EXPECT_TRUE(DmaDone());
   EXPECT_TRUE(DriveInterrupt());
-  EXPECT_TRUE(HoldsSectors(Ram(0x4000), 200, 2));
+  EXPECT_TRUE(HoldsSectors(Host(0x4000), 200, 2));
 }
 
 TEST_F(GdromTest, PiecesOfUnevenLengthsEndAtTheRequest) {
@@ -93,13 +93,13 @@ TEST_F(GdromTest, PiecesOfUnevenLengthsEndAtTheRequest) {
   StartDma(kRamBase + 0x1000, 3000);
   StartDma(kRamBase + 0x1000 + 3000, 3000);
   EXPECT_FALSE(DriveInterrupt());
-  std::memset(Ram(0x1000 + 3 * kSectorSize), 0xEE, 0x1000);
+  std::memset(Host(0x1000 + 3 * kSectorSize), 0xEE, 0x1000);
   StartDma(kRamBase + 0x1000 + 6000, 5000);
   EXPECT_TRUE(DriveInterrupt());
   EXPECT_EQ(Read32(SB_GDLEND), 3 * kSectorSize - 6000);
   EXPECT_EQ(g_Gdrom.bStagedRead, 0);
-  EXPECT_TRUE(HoldsSectors(Ram(0x1000), 150, 3));
-  EXPECT_EQ(*Ram(0x1000 + 3 * kSectorSize), 0xEE);  // nothing past the request
+  EXPECT_TRUE(HoldsSectors(Host(0x1000), 150, 3));
+  EXPECT_EQ(*Host(0x1000 + 3 * kSectorSize), 0xEE);  // nothing past the request
 }
 
 TEST_F(GdromTest, PioRead) {
@@ -126,7 +126,7 @@ TEST_F(GdromTest, FailedReadsEndWithCheck) {
     uint32_t length;
   } cases[] = {{"PIO", false, 0}, {"DMA", true, 2 * kSectorSize}, {"staged DMA", true, kSectorSize}};
   for (const auto& c : cases) {
-    std::memset(Ram(0x8000), 0xEE, 2 * kSectorSize);
+    std::memset(Host(0x8000), 0xEE, 2 * kSectorSize);
     CdRead(150, 2, c.dma);
     if (c.dma) StartDma(kRamBase + 0x8000, c.length);
     EXPECT_EQ(c.dma, DmaDone()) << c.what;
@@ -151,14 +151,14 @@ TEST_F(GdromTest, DmaStaysInsideRam) {
   CdRead(150, 4, true);
   StartDma(kRamBase + nearEnd, 4 * kSectorSize);
   EXPECT_TRUE(DriveInterrupt());
-  EXPECT_TRUE(HoldsSectors(Ram(nearEnd), 150, 1));
+  EXPECT_TRUE(HoldsSectors(Host(nearEnd), 150, 1));
   Acknowledge();
 
   CdRead(150, 2, true);
   StartDma(kRamBase + nearEnd, kSectorSize / 2);
   StartDma(kRamBase + nearEnd + kSectorSize / 2, 3 * kSectorSize);  // past RAM and the request
   EXPECT_TRUE(DriveInterrupt());
-  EXPECT_TRUE(HoldsSectors(Ram(nearEnd), 150, 1));
+  EXPECT_TRUE(HoldsSectors(Host(nearEnd), 150, 1));
   Acknowledge();
 
   CdRead(150, 1, true);
@@ -422,7 +422,7 @@ TEST_F(GdromTest, ImageDisc) {
   // The volume descriptor by DMA, where the image keeps it.
   CdRead(166, 1, true);
   StartDma(kRamBase, kSectorSize);
-  EXPECT_EQ(std::memcmp(Ram(0), "\x01" "CD001", 6), 0);
+  EXPECT_EQ(std::memcmp(Host(0), "\x01" "CD001", 6), 0);
   g_pDiscSource = nullptr;
 }
 

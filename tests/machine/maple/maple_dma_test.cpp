@@ -94,12 +94,7 @@ TEST_F(MapleTest, ConditionsComeFromThePlugInPolledOncePerFrame) {
 }
 
 TEST_F(MapleTest, ConditionRequestsOutsideTheControllersFormAreRefused) {
-  struct Case {
-    const char* what;
-    FrameSpec frame;
-    uint32_t reply;
-  };
-  const Case cases[] = {
+  ExpectFirstWords({
       {"data length 2", {0, kMapleGetCondition, 0x20, 0x00, 0, {kMapleFunctionController, 0}}, 0xFFFFFFFF},
       {"length byte 2 over one data word",
        {0, kMapleGetCondition, 0x20, 0x00, 0, {kMapleFunctionController}, 2}, 0xFFFFFFFF},
@@ -108,21 +103,12 @@ TEST_F(MapleTest, ConditionRequestsOutsideTheControllersFormAreRefused) {
       {"sub-unit 0x21 on port 0", {0, kMapleGetCondition, 0x21, 0x00, 0, {kMapleFunctionController}}, 0xFE},
       {"port 0's address on port 1", {1, kMapleGetCondition, 0x20, 0x00, 0, {kMapleFunctionController}}, 0xFE},
       {"port 2", {2, kMapleGetCondition, 0xA0, 0x80, 0, {kMapleFunctionController}}, 0xFE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FrameSpec frame = c.frame;
-    frame.reply = kReplies;
-    PutWords(kReplies, {0x12345678});
-    Run({frame});
-    EXPECT_EQ(Word(kReplies), c.reply);
-  }
+  });
   EXPECT_TRUE(plugIn_.statePorts.empty());
 }
 
 TEST_F(MapleTest, WithoutAPlugInTheControllersAreIdle) {
-  g_pfnUpdateInput = nullptr;
-  g_pfnGetInputState = nullptr;
+  g_InputLinks = StandInInputLinks();
   Run({{1, kMapleGetCondition, 0x60, 0x40, kReplies, {kMapleFunctionController}}});
   EXPECT_EQ(Word(kReplies), 0x03604008u);
   EXPECT_EQ(Bytes(kReplies + 8, 8), (std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0}));
@@ -184,12 +170,7 @@ TEST_F(MapleTest, MediaInformationLeavesItsReservedWordAlone) {
 }
 
 TEST_F(MapleTest, CommandsAnswerByTheTable) {
-  struct Case {
-    const char* what;
-    FrameSpec frame;
-    uint32_t reply;
-  };
-  const Case cases[] = {
+  ExpectFirstWords({
       {"reset port 0", {0, kMapleReset, 0x20, 0x00, 0, {}}, 0xFE},
       {"reset port 3", {3, kMapleReset, 0xE0, 0xC0, 0, {}}, 0xFE},
       {"unknown code 14", {0, 14, 0x01, 0x00, 0, {}}, 0xFFFFFFFF},
@@ -198,16 +179,7 @@ TEST_F(MapleTest, CommandsAnswerByTheTable) {
       {"block read on port 1", {1, kMapleBlockRead, 0x01, 0x00, 0, {kMapleFunctionStorage, 0}}, 0xFFFFFFFF},
       {"block write from a wrong source", {0, kMapleBlockWrite, 0x01, 0x40, 0, {kMapleFunctionStorage, 0}}, 0xFFFFFFFF},
       {"last error on port 2", {2, kMapleGetLastError, 0x01, 0x00, 0, {}}, 0xFFFFFFFF},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FrameSpec frame = c.frame;
-    frame.reply = kReplies;
-    PutWords(kReplies, {0x12345678});
-    Run({frame});
-    EXPECT_EQ(Word(kReplies), c.reply);
-    EXPECT_TRUE(TakeDoneInterrupt());
-  }
+  });
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "vms.bin")) << "no block was written";
 }
 

@@ -1,6 +1,6 @@
-// The Maple bus behind the real ASIC register block. System RAM lies in the
-// low arena right before a guard page, so a reply or a frame read past its
-// end faults; the memory-card image is exactly 128 KB on the heap, where the
+// The Maple bus behind the real ASIC register block, over system RAM with a
+// guard page after it (a reply or a frame read past its end faults); the
+// memory-card image is exactly 128 KB on the heap, where the
 // sanitizer build catches any access past it. The input plug-in is a pair of
 // fake entry points that count polls and report known conditions. The
 // working directory is a fresh temporary folder, where "vms.bin" lands.
@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/input_plugin.h"
 #include "host/low_arena.h"
 #include "machine/asic/asic_links.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/maple/maple.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
+#include "support/guest_ram_test.h"
 #include "support/temp_dir.h"
 
 namespace maple_test {
@@ -83,17 +83,15 @@ inline std::vector<uint32_t> ListWords(const std::vector<FrameSpec>& frames) {
 // Location word of a block: partition and phase 0, block number big-endian.
 inline uint32_t Location(uint32_t block) { return (block >> 8 & 0xFF) << 16 | (block & 0xFF) << 24; }
 
-class MapleTest : public ::testing::Test {
+class MapleTest : public GuestRamTest {
  protected:
   static constexpr uint32_t kList = 0x8C100000;
   static constexpr uint32_t kReplies = 0x8C200000;
 
   void SetUp() override {
-    savedRam_ = g_pRam;
+    GuestRamTest::SetUp();
+    if (HasFatalFailure()) return;
     savedCard_ = g_pVmuImage;
-    ram_ = static_cast<uint8_t*>(host::LowAlloc(kRamSize));
-    ASSERT_NE(ram_, nullptr);
-    g_pRam = ram_;
     card_ = std::make_unique<uint8_t[]>(kVmuImageSize);
     for (uint32_t i = 0; i < kVmuImageSize; ++i) card_[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
     g_pVmuImage = card_.get();
@@ -101,8 +99,7 @@ class MapleTest : public ::testing::Test {
     cpu_->uFrameCount = 1;
     g_pSh4Cpu = cpu_.get();
     g_pPlugIn = &plugIn_;
-    g_pfnUpdateInput = FakeUpdateInput;
-    g_pfnGetInputState = FakeGetInputState;
+    g_InputLinks = {.UpdateInput = FakeUpdateInput, .GetInputState = FakeGetInputState};
     g_uLastInputFrame = 0xFFFFFFFF;
     HWRegisters::Init();
     ConnectMapleBus();
@@ -111,25 +108,13 @@ class MapleTest : public ::testing::Test {
   void TearDown() override {
     DisconnectMapleBus();
     HWRegisters::Shutdown();
-    g_pfnUpdateInput = nullptr;
-    g_pfnGetInputState = nullptr;
+    g_InputLinks = StandInInputLinks();
     g_pPlugIn = nullptr;
     g_pSh4Cpu = nullptr;
     g_pVmuImage = savedCard_;
-    g_pRam = savedRam_;
-    host::LowFree(ram_);
+    GuestRamTest::TearDown();
   }
 
-  // --- guest RAM ------------------------------------------------------------
-  uint8_t* Host(uint32_t address) { return ram_ + (address & (kRamSize - 1)); }
-  uint32_t Word(uint32_t address) {
-    uint32_t value;
-    std::memcpy(&value, Host(address), 4);
-    return value;
-  }
-  void PutWords(uint32_t address, const std::vector<uint32_t>& words) {
-    std::memcpy(Host(address), words.data(), words.size() * 4);
-  }
   std::vector<uint8_t> Bytes(uint32_t address, uint32_t count) {
     return std::vector<uint8_t>(Host(address), Host(address) + count);
   }
@@ -155,14 +140,33 @@ class MapleTest : public ::testing::Test {
     return set;
   }
 
+  // A frame and the first word of its reply.
+  struct FirstWordCase {
+    const char* what;
+    FrameSpec frame;
+    uint32_t reply;
+  };
+  // Runs each frame alone, its reply at kReplies over a marker word: the
+  // reply starts with the expected word and the transfer still ends with
+  // its interrupt.
+  void ExpectFirstWords(const std::vector<FirstWordCase>& cases) {
+    for (const FirstWordCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      FrameSpec frame = c.frame;
+      frame.reply = kReplies;
+      PutWords(kReplies, {0x12345678});
+      Run({frame});
+      EXPECT_EQ(Word(kReplies), c.reply);
+      EXPECT_TRUE(TakeDoneInterrupt());
+    }
+  }
+
   TempWorkingDir dir_;
   PlugIn plugIn_;
   std::unique_ptr<Sh4Cpu> cpu_;
   std::unique_ptr<uint8_t[]> card_;
-  uint8_t* ram_ = nullptr;
 
  private:
-  uint8_t* savedRam_ = nullptr;
   uint8_t* savedCard_ = nullptr;
 };
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/input_plugin.h"
 #include "machine/maple/maple.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
@@ -27,8 +26,7 @@ TEST(MapleGuestTest, AGuestPollsTheControllersAndUsesTheCard) {
   TempWorkingDir dir;
   PlugIn plugIn;
   g_pPlugIn = &plugIn;
-  g_pfnUpdateInput = FakeUpdateInput;
-  g_pfnGetInputState = FakeGetInputState;
+  g_InputLinks = {.UpdateInput = FakeUpdateInput, .GetInputState = FakeGetInputState};
   g_uLastInputFrame = 0xFFFFFFFF;
   MachineCpu cpu;
   ConnectMapleBus();
@@ -48,8 +46,7 @@ TEST(MapleGuestTest, AGuestPollsTheControllersAndUsesTheCard) {
   const uint32_t done = RamWord(kResults + 8);
   ShutdownMemory();
   DisconnectMapleBus();
-  g_pfnUpdateInput = nullptr;
-  g_pfnGetInputState = nullptr;
+  g_InputLinks = StandInInputLinks();
   g_pPlugIn = nullptr;
 
   ASSERT_EQ(done, kDone) << "the program did not finish";

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 #include "machine/memory/page_tables.h"
 #include "machine/sh4/sh4.h"
 #include "support/guest_pages.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 #include "machine/memory/guest_access.h"
 #include "machine/memory/page_tables.h"
 #include "machine/sh4/sh4.h"

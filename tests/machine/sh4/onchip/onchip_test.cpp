@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/settings.h"
+#include "common/emulation_settings.h"
 #include "machine/sh4/onchip/cache_mmu.h"
 #include "machine/sh4/onchip/dmac.h"
 #include "machine/sh4/onchip/intc.h"
