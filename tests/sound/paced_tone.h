@@ -81,7 +81,10 @@ inline void ExpectUnbrokenTone(const std::filesystem::path& folder, const std::v
                                   frames.begin() + 2 * static_cast<long>(to));
   const auto [start, length] = LongestUnbroken(tone, maxJump);
   EXPECT_EQ(start, 0u);
-  EXPECT_EQ(length, to - from) << "a break at " << (from + start + length) / 44100.0 << " s";
+  const size_t end = start + length;
+  EXPECT_EQ(length, to - from) << "a break at " << (from + end) / 44100.0 << " s: left "
+                               << (end > 0 ? tone[2 * end - 2] : 0) << " then "
+                               << (end < tone.size() / 2 ? tone[2 * end] : 0);
   EXPECT_NEAR(Frequency(Channel(tone, 0), 44100), hz, hz * 0.01);
   EXPECT_NEAR(Peak(Channel(tone, peakChannel)) / 32767, peak, 0.005);
   const auto bytes = reinterpret_cast<const unsigned char*>(tone.data());
