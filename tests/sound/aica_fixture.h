@@ -16,7 +16,7 @@
 #include "sound/arm7/arm7_cpu.h"
 #include "sound/sound_mixer.h"
 #include "sound/sound_output.h"
-#include "sound_ram.h"
+#include "sound/sound_ram.h"
 
 namespace sound_test {
 

@@ -4,7 +4,7 @@
 // timer interrupts reach the guest.
 #include <gtest/gtest.h>
 
-#include "paced_tone.h"
+#include "sound/realtime/paced_tone.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "aica_fixture.h"
 #include "frontend/frame_pacer.h"
-#include "paced_tone.h"
-#include "signal.h"
+#include "sound/aica_fixture.h"
+#include "sound/realtime/paced_tone.h"
+#include "sound/signal.h"
+#include "sound/sox_stat.h"
 #include "sound/wave_output.h"
-#include "sox_stat.h"
 #include "support/temp_dir.h"
 
 namespace {

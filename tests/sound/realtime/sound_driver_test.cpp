@@ -4,7 +4,7 @@
 // reaches the file, and the dump shows its signature and its FIQ count.
 #include <gtest/gtest.h>
 
-#include "sound/paced_tone.h"
+#include "sound/realtime/paced_tone.h"
 
 namespace {
 
