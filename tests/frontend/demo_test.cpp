@@ -74,6 +74,24 @@ class DemoWindowTest : public ::testing::Test {
     if (child_ > 0) WaitForExit(&child_, 0);
   }
 
+  // Starts `program` on the demo, chooses Run > Start and waits for the picture.
+  void StartAndShowTheDemo(const char* program, const char* title) {
+    child_ = x_.StartProgram({(dir_.Path() / program).string(), "-file", (dir_.Path() / "demo.bin").string()},
+                             (dir_.Path() / "stderr.txt").string(),
+                             {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"}, {"SDL_AUDIODRIVER", "dummy"}});
+    window_ = x_.WaitForWindow(title, kWait);
+    ASSERT_NE(window_, 0u) << Log();
+    ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
+    x_.Click(window_, 20, 9);
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Pixel(s, 30, 14) != 0; })) << "no Run menu";
+    x_.Click(window_, 30, 34);
+    ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
+      return Near(Pixel(s, kBackground.x, kBackground.y), kBackground.rgb, 2) &&
+             Near(Pixel(s, kLetterBlock.x, kLetterBlock.y), kLetterBlock.rgb, 2) &&
+             Near(Pixel(s, kObjectAtStart.x, kObjectAtStart.y), kObjectAtStart.rgb, 2);
+    })) << "the demo's picture did not show\n" << Log();
+  }
+
   uint32_t Pixel(const Screenshot& s, int x, int y) const {
     const int sx = left_ + x, sy = top_ + kMenuHeight + y;
     return s.Red(sx, sy) << 16 | s.Green(sx, sy) << 8 | s.Blue(sx, sy);
@@ -94,21 +112,8 @@ class DemoWindowTest : public ::testing::Test {
 };
 
 TEST_F(DemoWindowTest, RunStartShowsTheDemoAndRightMovesTheSquare) {
-  child_ = x_.StartProgram({(dir_.Path() / "velorund").string(), "-file", (dir_.Path() / "demo.bin").string()},
-                           (dir_.Path() / "stderr.txt").string(),
-                           {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"}, {"SDL_AUDIODRIVER", "dummy"}});
-  window_ = x_.WaitForWindow(kTitle, kWait);
-  ASSERT_NE(window_, 0u) << Log();
-  ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
-  // Run > Start.
-  x_.Click(window_, 20, 9);
-  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Pixel(s, 30, 14) != 0; })) << "no Run menu";
-  x_.Click(window_, 30, 34);
-  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
-    return Near(Pixel(s, kBackground.x, kBackground.y), kBackground.rgb, 2) &&
-           Near(Pixel(s, kLetterBlock.x, kLetterBlock.y), kLetterBlock.rgb, 2) &&
-           Near(Pixel(s, kObjectAtStart.x, kObjectAtStart.y), kObjectAtStart.rgb, 2);
-  })) << "the demo's picture did not show\n" << Log();
+  StartAndShowTheDemo("velorund", kTitle);
+  if (HasFatalFailure()) return;
 
   // Right held: the square's left edge moves 100 pixels on and more. It
   // stops at the picture's right edge, so a screenshot slowed by a loaded
@@ -130,20 +135,8 @@ TEST_F(DemoWindowTest, RunStartShowsTheDemoAndRightMovesTheSquare) {
 
 // The old renderer's program shows the same picture after Run > Start.
 TEST_F(DemoWindowTest, RunStartShowsTheDemoInVelorundOldGfx) {
-  child_ = x_.StartProgram({(dir_.Path() / "velorund_oldgfx").string(), "-file", (dir_.Path() / "demo.bin").string()},
-                           (dir_.Path() / "stderr.txt").string(),
-                           {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"}, {"SDL_AUDIODRIVER", "dummy"}});
-  window_ = x_.WaitForWindow("Velorund Alpha v0.2a Old Gfx", kWait);
-  ASSERT_NE(window_, 0u) << Log();
-  ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
-  x_.Click(window_, 20, 9);
-  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Pixel(s, 30, 14) != 0; })) << "no Run menu";
-  x_.Click(window_, 30, 34);
-  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
-    return Near(Pixel(s, kBackground.x, kBackground.y), kBackground.rgb, 2) &&
-           Near(Pixel(s, kLetterBlock.x, kLetterBlock.y), kLetterBlock.rgb, 2) &&
-           Near(Pixel(s, kObjectAtStart.x, kObjectAtStart.y), kObjectAtStart.rgb, 2);
-  })) << "the demo's picture did not show\n" << Log();
+  StartAndShowTheDemo("velorund_oldgfx", "Velorund Alpha v0.2a Old Gfx");
+  if (HasFatalFailure()) return;
   x_.CloseWindow(window_);
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Log();
 }
