@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "frontend/frame_pacer.h"
+#include "host/audio/audio_device.h"
 #include "sound/aica_fixture.h"
 #include "sound/realtime/paced_tone.h"
 #include "sound/signal.h"
@@ -52,7 +53,11 @@ TEST(DiskAudio, TheFileHoldsTheToneWithoutGaps) {
   ASSERT_GT(total, 44100u) << "a second and more";
   const size_t start = FirstSound(frames);
   EXPECT_GE(start, 5u * 441) << "five silent buffers first";
-  EXPECT_LE(start, 5u * 441 + 1) << "then the tone at once";
+  // The device may play one period of the silent ring before the source is
+  // set (a host with one free core runs its thread first): the buffers it
+  // played come round silent once more.
+  constexpr size_t kPeriodBuffers = (host::kAudioPeriodFrames + kBlockFrames - 1) / kBlockFrames;
+  EXPECT_LE(start, (5u + kPeriodBuffers) * 441 + 1) << "then the tone at once";
   // The sine's own zeros come one frame at a time.
   EXPECT_LE(LongestSilence(frames, start, total), 1u);
   const std::vector<int16_t> tone(frames.begin() + 2 * static_cast<long>(start), frames.end());
