@@ -23,8 +23,8 @@ void EndHostCall() {
 }  // namespace
 
 OldGfxRendererLinks MachineOldGfxRendererLinks() {
-  return {AsicRaiseInterrupt, HWRegisters::GetDword, FrameCount,  &g_fMaxVertexW,
-          OldGfxRenderer::Render, BeginHostCall,     EndHostCall};
+  return {{AsicRaiseInterrupt, HWRegisters::GetDword, FrameCount, &g_fMaxVertexW, OldGfxRenderer::Render},
+          BeginHostCall, EndHostCall};
 }
 
 void BindOldGfxRenderer() {

@@ -20,8 +20,8 @@ gfx::GfxDevice* Device() { return g_pRenderDevice != nullptr ? g_pRenderDevice->
 }  // namespace
 
 TileRendererLinks MachineTileRendererLinks() {
-  return {AsicRaiseInterrupt,   HWRegisters::GetDword, FrameCount, &g_fMaxVertexW,
-          TileRenderer::Render, WriteRegister,         Device};
+  return {{AsicRaiseInterrupt, HWRegisters::GetDword, FrameCount, &g_fMaxVertexW, TileRenderer::Render},
+          WriteRegister, Device};
 }
 
 void BindTileRenderer() {
