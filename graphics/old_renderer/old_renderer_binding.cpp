@@ -29,19 +29,5 @@ OldGfxRendererLinks MachineOldGfxRendererLinks() {
 
 void BindOldGfxRenderer() {
   g_OldGfxRendererLinks = MachineOldGfxRendererLinks();
-  RendererHooks hooks = NullRendererHooks();
-  hooks.IsOldGfx = OldGfxRenderer::IsOldGfx;
-  hooks.VBlank = OldGfxRenderer::VBlank;
-  hooks.pToggleDrawRequest = &OldGfxRenderer::bToggleDrawRequest;
-  hooks.WriteTaFifo = OldGfxRenderer::WriteTaFifo;
-  hooks.Init = OldGfxRenderer::Init;
-  hooks.Shutdown = OldGfxRenderer::Shutdown;
-  hooks.StartRender = OldGfxRenderer::StartRender;
-  hooks.SoftReset = OldGfxRenderer::SoftReset;
-  hooks.SetFbReadAddress = OldGfxRenderer::SetFbReadAddress;
-  hooks.ListCont = OldGfxRenderer::ListCont;
-  hooks.ListInit = OldGfxRenderer::ListInit;
-  hooks.pTaVertexCount = &OldGfxRenderer::uTaVertexCount;
-  hooks.pTaPolygonCount = &OldGfxRenderer::uTaPolygonCount;
-  g_RendererHooks = hooks;
+  g_RendererHooks = RendererHooksOf<OldGfxRenderer>();
 }
