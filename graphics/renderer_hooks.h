@@ -26,3 +26,13 @@ extern RendererHooks g_RendererHooks;
 
 // Hooks that draw nothing, for builds and tests without a renderer.
 const RendererHooks& NullRendererHooks();
+
+// The hooks of a renderer class: both renderers have the same static entry
+// points and counters.
+template <class R>
+RendererHooks RendererHooksOf() {
+  return {R::IsOldGfx,         R::VBlank,    R::WriteTaFifo, R::Init,
+          R::Shutdown,         R::StartRender, R::SoftReset, R::SetFbReadAddress,
+          R::ListCont,         R::ListInit,  &R::uTaVertexCount, &R::uTaPolygonCount,
+          &R::bToggleDrawRequest};
+}

@@ -8,25 +8,11 @@ namespace {
 using R = OldGfxRenderer;
 using ta::VertexFormat;
 
+// The slot may hold an earlier frame's vertex: fields this format does not
+// carry start at zero.
 template <VertexFormat kFormat>
 void Convert(const TaParam& p, ScreenVertex& v) {
-  const ta::VertexLayout& layout = ta::LayoutOf(kFormat);
-  const ta::FaceColors faces = {R::aFaceColor, R::aFaceOffsetColor};
-  if (layout.second != nullptr && R::uParamState == R::kParamSecondHalf) {
-    layout.second(p, faces, v);
-    R::FinishVertex(v);
-    return;
-  }
-  // The slot may hold an earlier frame's vertex: fields this format does
-  // not carry start at zero.
-  v = {};
-  ta::DecodePosition(p, v);
-  layout.first(p, faces, v);
-  if (layout.second != nullptr) {
-    R::uParamState = R::kParamSecondHalf;
-  } else {
-    R::FinishVertex(v);
-  }
+  if (R::DecodeVertexBlock<kFormat>(p, v, true)) R::FinishVertex(v);
 }
 
 // By ta::VertexFormat.
@@ -49,18 +35,7 @@ constexpr VertexConverter kConverters[ta::kVertexFormats] = {
 }  // namespace
 
 void OldGfxRenderer::SelectVertexConverter(const TaParam& header) {
-  pfnConvertVertex = nullptr;
-  if (header.ColorType() == E_COLOR_INTENSITY_NEW_FACE) {
-    if (!header.Offset() && !header.TwoVolumes()) {
-      aFaceColor[0] = header.Float(5);
-      aFaceColor[1] = header.Float(6);
-      aFaceColor[2] = header.Float(7);
-      aFaceColor[3] = header.Float(4);
-    } else {
-      uParamState = kParamIntensityHeader;
-    }
-  }
-  pfnConvertVertex = kConverters[static_cast<uint32_t>(ta::SelectVertexFormat(header))];
+  pfnConvertVertex = SelectVertexFunction(header, kConverters);
 }
 
 void OldGfxRenderer::ConvertPackedVertex(const TaParam& p, ScreenVertex& v) {
@@ -126,19 +101,12 @@ void OldGfxRenderer::ConvertSprite(const TaParam& p, ScreenVertex& v) {
   }
 }
 
-// Modifier volumes shape no pixels here: both blocks are only stepped over.
-void OldGfxRenderer::SkipModifierVolume(const TaParam&, ScreenVertex&) {
-  if (uParamState == kParamNew) uParamState = kParamSecondHalf;
-}
-
 float OldGfxRenderer::ComputeDepth(float z) {
   float depth = z * 0.5f * 0.98f + 0.01f;
   if (depth < 0.001f) depth = 0.001f;
   if (depth > 0.99f) depth = 0.99f;
   return depth;
 }
-
-uint32_t OldGfxRenderer::PackColor(float r, float g, float b, float a) { return ta::PackColor(r, g, b, a); }
 
 void OldGfxRenderer::FinishVertex(ScreenVertex& v) {
   v.x += 0.5f;

@@ -1,35 +1,10 @@
-// The old renderer's parameter parser and strips. Vertices are converted
-// straight into the staging array of the strip in progress; a strip record
-// marks where each strip starts and ends. The hooks run under the host's SSE
-// word, as the tile renderer's do.
-#include <cstring>
-
+// The old renderer's side of the parameter parser and its strips. Vertices
+// are converted straight into the staging array of the strip in progress; a
+// strip record marks where each strip starts and ends. The stream's dispatch
+// and the list control are ta::ListControl's.
 #include "graphics/old_renderer/old_renderer.h"
-#include "host/sse_control.h"
-#include "machine/asic/asic_interrupts.h"
-#include "machine/asic/hw_registers.h"
 
 namespace {
-
-using R = OldGfxRenderer;
-
-constexpr int32_t kNoList = -1;
-
-constexpr uint32_t kListDoneInterrupt[kTaListTypes] = {
-    E_ASIC_OPAQUE_LIST_DONE, E_ASIC_OPAQUE_MOD_DONE, E_ASIC_TRANS_LIST_DONE,
-    E_ASIC_TRANS_MOD_DONE,   E_ASIC_PUNCH_LIST_DONE,
-};
-
-// TA_ALLOC_CTRL gives each list type a 2-bit size field, 4 bits apart; a
-// nonzero field enables the list.
-uint32_t EnabledListMask(uint32_t allocCtrl) {
-  uint32_t mask = 0;
-  for (uint32_t type = 0; type < kTaListTypes; ++type)
-    if ((allocCtrl >> (4 * type)) & 3) mask |= 1u << type;
-  return mask;
-}
-
-bool NamesList(int32_t listType) { return listType >= 0 && static_cast<uint32_t>(listType) < kTaListTypes; }
 
 void NoInterrupt(uint32_t) {}
 uint32_t NoRegister(uint32_t) { return 0; }
@@ -47,27 +22,12 @@ void EmptyHostCall() {
 }  // namespace
 
 // Inert until BindOldGfxRenderer connects the machine.
-OldGfxRendererLinks g_OldGfxRendererLinks = {NoInterrupt, NoRegister, NoFrame, &kUnitMaxVertexW,
-                                             NoCall,      NoCall,     NoCall};
+OldGfxRendererLinks g_OldGfxRendererLinks = {{NoInterrupt, NoRegister, NoFrame, &kUnitMaxVertexW, NoCall},
+                                             NoCall, NoCall};
 
 // --- parser state ------------------------------------------------------------
 
-bool OldGfxRenderer::bListSetOpen = false;
-int32_t OldGfxRenderer::iListType = kNoList;
-uint32_t OldGfxRenderer::uParamState = kParamNew;
 VertexConverter OldGfxRenderer::pfnConvertVertex = nullptr;
-bool OldGfxRenderer::bEndOfStripPending = false;
-float OldGfxRenderer::aFaceColor[4] = {};
-float OldGfxRenderer::aFaceOffsetColor[4] = {};
-uint32_t OldGfxRenderer::uSpriteBaseColor = 0;
-ScreenVertex OldGfxRenderer::aDecoded[4] = {};
-uint32_t OldGfxRenderer::uListDoneMask = 0;
-uint32_t OldGfxRenderer::uRenderFlags = 0;
-bool OldGfxRenderer::bRenderPending = false;
-bool OldGfxRenderer::bRenderDoneRaised = false;
-uint32_t OldGfxRenderer::uLastListEndFrame = 0;
-uint32_t OldGfxRenderer::uTaVertexCount = 0;
-uint32_t OldGfxRenderer::uTaPolygonCount = 0;
 
 ScreenVertex OldGfxRenderer::aOpaqueVertices[kMaxVertices];
 ScreenVertex OldGfxRenderer::aTransVertices[kMaxVertices];
@@ -78,46 +38,7 @@ OldGfxRenderer::StripArray* OldGfxRenderer::pStripArray = nullptr;
 bool OldGfxRenderer::bDropping = false;
 ScreenVertex OldGfxRenderer::aDropped[4] = {};
 
-// --- the parameter stream -------------------------------------------------------
-
-void OldGfxRenderer::WriteTaFifo(const void* block, uint32_t) {
-  host::HostSseScope hostRounding;
-  // A channel-2 source is any RAM address the guest names: copy, never cast.
-  TaParam p;
-  std::memcpy(&p, block, sizeof p);
-
-  if (!bListSetOpen) ListInit();
-  if (uParamState != kParamNew) {
-    TakeSecondHalf(p);
-    uParamState = kParamNew;
-    return;
-  }
-  switch (p.ParamType()) {
-    case E_PARAM_END_OF_LIST:
-      EndList();
-      break;
-    case E_PARAM_USER_TILE_CLIP:
-      break;
-    case E_PARAM_OBJECT_LIST_SET:
-      if (g_bTaNewList) {
-        iListType = static_cast<int32_t>(p.ListType());
-        g_bTaNewList = false;
-      }
-      pfnConvertVertex = nullptr;
-      break;
-    case E_PARAM_RESERVED_3:
-    case E_PARAM_RESERVED_6:
-      pfnConvertVertex = nullptr;
-      break;
-    case E_PARAM_POLYGON:
-    case E_PARAM_SPRITE:
-      TakeHeader(p);
-      break;
-    case E_PARAM_VERTEX:
-      TakeVertex(p);
-      break;
-  }
-}
+// --- list sets ---------------------------------------------------------------------
 
 // The converter, the parameter state and the strip in progress go together:
 // whatever drops the list drops what would feed it, so a stale second half
@@ -129,7 +50,10 @@ void OldGfxRenderer::ForgetParameter() {
   pStripArray = nullptr;
 }
 
+// Closing and opening a set each run under the recompiler's bracket, as
+// the old renderer's host work always has.
 void OldGfxRenderer::CloseListSet() {
+  EmptyHostCall();
   bListSetOpen = false;
   uTaVertexCount = 0;
   uTaPolygonCount = 0;
@@ -137,28 +61,41 @@ void OldGfxRenderer::CloseListSet() {
   uListDoneMask = 0;
 }
 
-// Both arrays fill again from their starts.
+// An open set is closed first; both arrays fill again from their starts.
 void OldGfxRenderer::OpenListSet() {
-  for (StripArray* strips : {&opaqueStrips, &transStrips}) {
-    strips->uCount = 0;
-    strips->pWrite = strips->pVertices;
-    strips->bFull = false;
-  }
-  pWriteVertex = opaqueStrips.pVertices;
+  g_bTaNewList = true;
+  if (bListSetOpen) CloseListSet();
+  g_OldGfxRendererLinks.BeginHostCall();
+  RewindArrays();
   ForgetParameter();
   uTaVertexCount = 0;
   uTaPolygonCount = 0;
   uRenderFlags = 0;
   uListDoneMask = 0;
   bListSetOpen = true;
+  g_OldGfxRendererLinks.EndHostCall();
 }
 
-void OldGfxRenderer::TakeHeader(const TaParam& p) {
-  ++uTaPolygonCount;
-  if (g_bTaNewList) {
-    iListType = static_cast<int32_t>(p.ListType());
-    g_bTaNewList = false;
+void OldGfxRenderer::RewindArrays() {
+  for (StripArray* strips : {&opaqueStrips, &transStrips}) {
+    strips->uCount = 0;
+    strips->pWrite = strips->pVertices;
+    strips->bFull = false;
   }
+  pWriteVertex = opaqueStrips.pVertices;
+}
+
+// The strip records are made once, at the first Init.
+void OldGfxRenderer::ResetLists() {
+  for (StripArray* strips : {&opaqueStrips, &transStrips})
+    if (strips->pStrips == nullptr) strips->pStrips = std::make_unique<StripRecord[]>(kMaxStrips);
+  RewindArrays();
+}
+
+// --- parameters --------------------------------------------------------------------
+
+void OldGfxRenderer::TakeHeader(const TaParam& p) {
+  TakeListType(p);
   if (p.ParamType() == E_PARAM_SPRITE) {
     pfnConvertVertex = ConvertSprite;
     uSpriteBaseColor = p.w[4];
@@ -210,14 +147,7 @@ void OldGfxRenderer::TakeVertex(const TaParam& p) {
 void OldGfxRenderer::TakeSecondHalf(const TaParam& p) {
   switch (uParamState) {
     case kParamIntensityHeader:
-      aFaceColor[0] = p.Float(1);
-      aFaceColor[1] = p.Float(2);
-      aFaceColor[2] = p.Float(3);
-      aFaceColor[3] = p.Float(0);
-      aFaceOffsetColor[0] = p.Float(5);
-      aFaceOffsetColor[1] = p.Float(6);
-      aFaceOffsetColor[2] = p.Float(7);
-      aFaceOffsetColor[3] = p.Float(4);
+      TakeFaceColors(p);
       break;
     case kParamSprite:
       // The converter writes C, B, D, A at the strip's position.
@@ -237,38 +167,6 @@ void OldGfxRenderer::TakeSecondHalf(const TaParam& p) {
       break;
   }
   bDropping = false;
-}
-
-void OldGfxRenderer::EndList() {
-  if (iListType == kNoList) return;
-  ForgetParameter();
-  g_bTaNewList = true;
-  uLastListEndFrame = g_OldGfxRendererLinks.FrameCount();
-  if (NamesList(iListType)) {
-    g_OldGfxRendererLinks.RaiseInterrupt(kListDoneInterrupt[iListType]);
-    uListDoneMask |= 1u << iListType;
-  }
-  if (EnabledListMask(g_OldGfxRendererLinks.ReadRegister(TA_ALLOC_CTRL)) == uListDoneMask) {
-    uRenderFlags |= E_RENDER_LISTS_COMPLETE;
-    uListDoneMask = 0;
-    if (uRenderFlags & E_RENDER_REQUESTED) {
-      bRenderPending = false;
-      g_OldGfxRendererLinks.Render();
-    }
-  }
-  iListType = kNoList;
-}
-
-// The hardware renders at STARTRENDER whatever lists were sent. A guest
-// that enables a list it never sends would otherwise never see a picture:
-// what arrived is drawn before the arrays are rewound. The guest had its
-// render-done interrupt at STARTRENDER.
-void OldGfxRenderer::RenderPendingRequest() {
-  if (!bRenderPending) return;
-  bRenderPending = false;
-  bRenderDoneRaised = true;
-  g_OldGfxRendererLinks.Render();
-  bRenderDoneRaised = false;
 }
 
 // --- strips ------------------------------------------------------------------------
@@ -319,73 +217,4 @@ void OldGfxRenderer::EndStrip() {
   } else if (pStripArray == &transStrips) {
     EndTranslucentStrip();
   }
-}
-
-// --- list control ----------------------------------------------------------------
-
-void OldGfxRenderer::ListInit() {
-  host::HostSseScope hostRounding;
-  RenderPendingRequest();
-  g_bTaNewList = true;
-  if (bListSetOpen) {
-    EmptyHostCall();
-    CloseListSet();
-  }
-  g_OldGfxRendererLinks.BeginHostCall();
-  OpenListSet();
-  g_OldGfxRendererLinks.EndHostCall();
-}
-
-void OldGfxRenderer::ListCont() {
-  host::HostSseScope hostRounding;
-  // A pending request stays: the lists continue, and are drawn when the
-  // request is met or the lists start again.
-  g_bTaNewList = true;
-  uRenderFlags = 0;
-  if (!bListSetOpen) ListInit();
-}
-
-void OldGfxRenderer::SoftReset() {
-  host::HostSseScope hostRounding;
-  g_bTaNewList = true;
-  if (!bListSetOpen) {
-    ForgetParameter();
-    return;
-  }
-  RenderPendingRequest();
-  ForgetParameter();
-  EmptyHostCall();
-  CloseListSet();
-}
-
-// With every enabled list ended the render runs now; otherwise the guest
-// hears at once that it may go on, and the render follows the last list.
-void OldGfxRenderer::StartRender() {
-  host::HostSseScope hostRounding;
-  const bool complete = uRenderFlags & E_RENDER_LISTS_COMPLETE;
-  uRenderFlags |= E_RENDER_REQUESTED;
-  if (complete) {
-    bRenderPending = false;
-    g_OldGfxRendererLinks.Render();
-  } else {
-    g_OldGfxRendererLinks.RaiseInterrupt(E_ASIC_RENDER_DONE);
-    bRenderPending = true;
-  }
-}
-
-void OldGfxRenderer::InitParser() {
-  host::HostSseScope hostRounding;
-  g_bTaNewList = true;
-  uListDoneMask = 0;
-  iListType = kNoList;
-  uLastListEndFrame = 0;
-  bRenderPending = false;
-  for (StripArray* strips : {&opaqueStrips, &transStrips}) {
-    if (strips->pStrips == nullptr) strips->pStrips = std::make_unique<StripRecord[]>(kMaxStrips);
-    strips->uCount = 0;
-    strips->pWrite = strips->pVertices;
-    strips->bFull = false;
-  }
-  pWriteVertex = opaqueStrips.pVertices;
-  ForgetParameter();
 }

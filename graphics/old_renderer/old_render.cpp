@@ -31,8 +31,6 @@ namespace {
 using R = OldGfxRenderer;
 using namespace render_tables;
 
-constexpr uint32_t kFbTextureWidth = 640;
-constexpr uint32_t kFbTextureHeight = 480;
 constexpr uint32_t kVertexBytes = sizeof(ScreenVertex);
 constexpr uint32_t kMaxMarkerStart = kVramSize - sizeof(uint32_t);
 
@@ -45,10 +43,7 @@ uint32_t Field(uint32_t word, uint32_t shift, uint32_t mask) { return (word >> s
 // An earlier start's buffers and textures: their device may be gone, which
 // leaves them only memory to free.
 void ReleaseFrameResources() {
-  for (gfx::Texture** texture : {&R::pFbTexture565, &R::pFbTexture8888}) {
-    if (*texture != nullptr) (*texture)->Release();
-    *texture = nullptr;
-  }
+  framebuffer_display::ReleaseTextures(R::pFbTexture565, R::pFbTexture8888);
   for (gfx::VertexBuffer** buffer : {&R::pOpaqueBuffer, &R::pTransBuffer}) {
     if (*buffer != nullptr) (*buffer)->Release();
     *buffer = nullptr;
@@ -117,11 +112,8 @@ void OldGfxRenderer::Init() {
   InitParser();
   gfx::GfxDevice* device = CurrentDevice();
   ReleaseFrameResources();
+  framebuffer_display::CreateTextures(device, pFbTexture565, pFbTexture8888);
   if (device != nullptr) {
-    pFbTexture565 = device->CreateTexture(kFbTextureWidth, kFbTextureHeight, 1, gfx::kUsageDynamic,
-                                          gfx::Format::kR5G6B5);
-    pFbTexture8888 = device->CreateTexture(kFbTextureWidth, kFbTextureHeight, 1, gfx::kUsageDynamic,
-                                           gfx::Format::kA8R8G8B8);
     pOpaqueBuffer = device->CreateVertexBuffer(kMaxVertices * kVertexBytes);
     pTransBuffer = device->CreateVertexBuffer(kMaxVertices * kVertexBytes);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/ta/list_control.h"
 #include "graphics/ta/ta_param.h"
 #include "graphics/ta/vertex_fields.h"
 #include "graphics/tile_renderer/polygon_lists.h"
@@ -22,21 +23,16 @@ class VertexBuffer;
 
 struct TextureDesc;
 
-// What the renderer needs of the machine, kept narrow so the parser can be
-// linked alone with fakes.
-struct OldGfxRendererLinks {
-  void (*RaiseInterrupt)(uint32_t code);       // an ASIC interrupt code
-  uint32_t (*ReadRegister)(uint32_t address);  // a 32-bit ASIC register
-  uint32_t (*FrameCount)();                    // emulated frames since reset
-  const float* pMaxVertexW;                    // the device's largest rhw
-  void (*Render)();                            // draws the strips
+// The parser's links (its Render draws the strips), and the recompiler's
+// bracket the old renderer keeps around its host work.
+struct OldGfxRendererLinks : ta::ParserLinks {
   void (*BeginHostCall)();                     // the recompiler's bracket
   void (*EndHostCall)();
 };
 
 extern OldGfxRendererLinks g_OldGfxRendererLinks;
 
-using VertexConverter = void (*)(const TaParam& p, ScreenVertex& v);
+using VertexConverter = ta::VertexFunction;
 
 // One strip of one staging array.
 struct StripRecord {
@@ -47,7 +43,10 @@ struct StripRecord {
   gfx::Texture* pTexture;  // found at draw time
 };
 
-class OldGfxRenderer {
+// The hooks (WriteTaFifo, ListInit, ListCont, SoftReset, StartRender,
+// InitParser) and the parser state common to both renderers come from
+// ta::ListControl; old_parser.cpp holds what this renderer does with them.
+class OldGfxRenderer : public ta::ListControl<OldGfxRenderer> {
  public:
   static constexpr uint32_t kMaxVertices = 90000;  // per staging array
   static constexpr uint32_t kMaxStrips = 20000;    // per strip array
@@ -66,17 +65,7 @@ class OldGfxRenderer {
     uint32_t VertexCount() const { return IndexOf(pWrite); }
   };
 
-  // --- old_parser.cpp: the hooks and the strips --------------------------
-  // Takes one 32-byte parameter block; `block` may be unaligned.
-  static void WriteTaFifo(const void* block, uint32_t length);
-  static void ListInit();
-  static void ListCont();
-  static void SoftReset();
-  static void StartRender();
-  // The parser's part of Init: list state back to its start, the strip
-  // records made.
-  static void InitParser();
-
+  // --- old_parser.cpp: the strips -----------------------------------------
   // Open a strip record in the array; `header` is none for a strip that
   // continues a polygon.
   static void BeginOpaqueStrip(const TaParam* header);
@@ -102,10 +91,8 @@ class OldGfxRenderer {
   static void ConvertIntensityTwoVolumeVertex(const TaParam& p, ScreenVertex& v);
   static void ConvertIntensityTwoVolumeVertexUv16(const TaParam& p, ScreenVertex& v);
   static void ConvertSprite(const TaParam& p, ScreenVertex& v);
-  static void SkipModifierVolume(const TaParam& p, ScreenVertex& v);
   // The TA's z (1/w) as a depth in 0.001..0.99.
   static float ComputeDepth(float z);
-  static uint32_t PackColor(float r, float g, float b, float a);
   // Pixel centres, depth and rhw of a vertex whose words are all in.
   static void FinishVertex(ScreenVertex& v);
 
@@ -142,39 +129,11 @@ class OldGfxRenderer {
   static uint32_t uOpaqueBase;  // vertex index of this frame's first vertex
   static uint32_t uTransBase;
 
-  // --- parser state --------------------------------------------------------
-  enum ParamState : uint32_t {
-    kParamNew = 0,              // the next block is a new parameter
-    kParamIntensityHeader = 1,  // ... the second half of an intensity header
-    kParamSprite = 2,           // ... the second half of a sprite
-    kParamSecondHalf = 3,       // ... the second half of a 64-byte vertex
-  };
-  enum RenderFlags : uint32_t {
-    E_RENDER_LISTS_COMPLETE = 1,  // every enabled list has ended
-    E_RENDER_REQUESTED = 2,       // STARTRENDER was written
-  };
-  enum DecodedVertex : uint32_t { kA, kB, kC, kD };
-
-  static bool bListSetOpen;
-  static int32_t iListType;  // list type in progress; -1 none
-  static uint32_t uParamState;
+  // --- old_parser.cpp: this renderer's parser state --------------------------
+  // A parameter that opens a set does all ListInit does: a pending request
+  // is drawn before the arrays are rewound.
+  static constexpr bool kFirstParameterRendersPending = true;
   static VertexConverter pfnConvertVertex;
-  static bool bEndOfStripPending;  // end-of-strip bit of a 64-byte vertex's first half
-  static float aFaceColor[4];        // intensity polygons' face colour, R, G, B, A
-  static float aFaceOffsetColor[4];  // ... and offset colour
-  static uint32_t uSpriteBaseColor;
-  static ScreenVertex aDecoded[4];  // a sprite's A, B, C, D
-  static uint32_t uListDoneMask;    // bit n: list type n ended in this list set
-  static uint32_t uRenderFlags;
-  // STARTRENDER came before its lists were complete and its render has not
-  // run yet.
-  static bool bRenderPending;
-  // Set while a pending request is rendered: its render-done interrupt was
-  // raised at STARTRENDER.
-  static bool bRenderDoneRaised;
-  static uint32_t uLastListEndFrame;
-  static uint32_t uTaVertexCount;   // vertices since the list set began
-  static uint32_t uTaPolygonCount;  // headers since the list set began
 
   // --- staging arrays and strips --------------------------------------------
   static ScreenVertex aOpaqueVertices[kMaxVertices];
@@ -185,14 +144,17 @@ class OldGfxRenderer {
   static ScreenVertex* pWriteVertex;
 
  private:
+  friend class ta::ListControl<OldGfxRenderer>;
+  static const ta::ParserLinks& Links() { return g_OldGfxRendererLinks; }
   static void OpenListSet();
   static void CloseListSet();
   static void ForgetParameter();
+  static void ForgetVertexFunction() { pfnConvertVertex = nullptr; }
+  static void ResetLists();
+  static void RewindArrays();
   static void TakeHeader(const TaParam& p);
   static void TakeVertex(const TaParam& p);
   static void TakeSecondHalf(const TaParam& p);
-  static void EndList();
-  static void RenderPendingRequest();
   static void EndStrip();
   static void BeginStrip(StripArray& strips, const TaParam* header);
   static void CloseStrip(StripArray& strips, bool reuseEmpty);

@@ -23,25 +23,11 @@ void EndHostCall() {
 }  // namespace
 
 OldGfxRendererLinks MachineOldGfxRendererLinks() {
-  return {AsicRaiseInterrupt, HWRegisters::GetDword, FrameCount,  &g_fMaxVertexW,
-          OldGfxRenderer::Render, BeginHostCall,     EndHostCall};
+  return {{AsicRaiseInterrupt, HWRegisters::GetDword, FrameCount, &g_fMaxVertexW, OldGfxRenderer::Render},
+          BeginHostCall, EndHostCall};
 }
 
 void BindOldGfxRenderer() {
   g_OldGfxRendererLinks = MachineOldGfxRendererLinks();
-  RendererHooks hooks = NullRendererHooks();
-  hooks.IsOldGfx = OldGfxRenderer::IsOldGfx;
-  hooks.VBlank = OldGfxRenderer::VBlank;
-  hooks.pToggleDrawRequest = &OldGfxRenderer::bToggleDrawRequest;
-  hooks.WriteTaFifo = OldGfxRenderer::WriteTaFifo;
-  hooks.Init = OldGfxRenderer::Init;
-  hooks.Shutdown = OldGfxRenderer::Shutdown;
-  hooks.StartRender = OldGfxRenderer::StartRender;
-  hooks.SoftReset = OldGfxRenderer::SoftReset;
-  hooks.SetFbReadAddress = OldGfxRenderer::SetFbReadAddress;
-  hooks.ListCont = OldGfxRenderer::ListCont;
-  hooks.ListInit = OldGfxRenderer::ListInit;
-  hooks.pTaVertexCount = &OldGfxRenderer::uTaVertexCount;
-  hooks.pTaPolygonCount = &OldGfxRenderer::uTaPolygonCount;
-  g_RendererHooks = hooks;
+  g_RendererHooks = RendererHooksOf<OldGfxRenderer>();
 }

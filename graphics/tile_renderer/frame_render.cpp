@@ -11,6 +11,7 @@
 #include "frontend/settings.h"
 #include "graphics/render_device.h"
 #include "graphics/texture_cache.h"
+#include "graphics/tile_renderer/framebuffer_display.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "graphics/tile_renderer/texture_words.h"
 #include "graphics/tile_renderer/tile_renderer.h"
@@ -29,8 +30,6 @@ gfx::Texture* TileRenderer::pFbTexture8888 = nullptr;
 namespace {
 
 constexpr uint32_t kInitialRings = 3;
-constexpr uint32_t kFbTextureWidth = 640;
-constexpr uint32_t kFbTextureHeight = 480;
 constexpr size_t kOpaqueReserve = 512;
 constexpr size_t kPunchThroughReserve = 128;
 constexpr size_t kTranslucentReserve = 128;
@@ -54,10 +53,7 @@ void ReleaseFrameResources() {
     ring.pVertexBuffer->Release();
   }
   TileRenderer::rings.clear();
-  for (gfx::Texture** texture : {&TileRenderer::pFbTexture565, &TileRenderer::pFbTexture8888}) {
-    if (*texture != nullptr) (*texture)->Release();
-    *texture = nullptr;
-  }
+  framebuffer_display::ReleaseTextures(TileRenderer::pFbTexture565, TileRenderer::pFbTexture8888);
 }
 
 // Declared after the statics it releases, so it goes first at exit.
@@ -92,12 +88,7 @@ void TileRenderer::Init() {
   InitParser();
   gfx::GfxDevice* device = CurrentDevice();
   ReleaseFrameResources();
-  if (device != nullptr) {
-    pFbTexture565 = device->CreateTexture(kFbTextureWidth, kFbTextureHeight, 1, gfx::kUsageDynamic,
-                                          gfx::Format::kR5G6B5);
-    pFbTexture8888 = device->CreateTexture(kFbTextureWidth, kFbTextureHeight, 1, gfx::kUsageDynamic,
-                                           gfx::Format::kA8R8G8B8);
-  }
+  framebuffer_display::CreateTextures(device, pFbTexture565, pFbTexture8888);
   for (uint32_t index = 0; index < kInitialRings; ++index) rings.push_back(MakeRing(device, kRingVertices));
   g_TileRendererLinks.WriteRegister(pvr::kPtAlphaRef, kAlphaReferenceMax);
 }

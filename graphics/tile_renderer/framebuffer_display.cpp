@@ -208,6 +208,24 @@ void DrawBackground(const Renderer& r) {
   device->DrawPrimitiveUP(gfx::Primitive::kTriangleStrip, 2, quad, sizeof(QuadVertex));
 }
 
+// Large enough for any framebuffer the display shows.
+constexpr uint32_t kTextureWidth = 640;
+constexpr uint32_t kTextureHeight = 480;
+
+void CreateTextures(gfx::GfxDevice* device, gfx::Texture*& texture565, gfx::Texture*& texture8888) {
+  if (device == nullptr) return;
+  texture565 = device->CreateTexture(kTextureWidth, kTextureHeight, 1, gfx::kUsageDynamic, gfx::Format::kR5G6B5);
+  texture8888 = device->CreateTexture(kTextureWidth, kTextureHeight, 1, gfx::kUsageDynamic, gfx::Format::kA8R8G8B8);
+}
+
+// The device may be gone, which leaves them only memory to free.
+void ReleaseTextures(gfx::Texture*& texture565, gfx::Texture*& texture8888) {
+  for (gfx::Texture** texture : {&texture565, &texture8888}) {
+    if (*texture != nullptr) (*texture)->Release();
+    *texture = nullptr;
+  }
+}
+
 }  // namespace framebuffer_display
 
 namespace {

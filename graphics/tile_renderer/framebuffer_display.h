@@ -8,6 +8,7 @@
 #include "graphics/tile_renderer/polygon_lists.h"
 
 namespace gfx {
+class GfxDevice;
 class Texture;
 }
 
@@ -29,5 +30,10 @@ bool FramebufferDue(const Renderer& r, uint32_t vertices, uint32_t frame, uint32
 void DrawFramebuffer(const Renderer& r);
 // The background plane as a screen quad.
 void DrawBackground(const Renderer& r);
+
+// A renderer's two framebuffer textures, made on `device` at Init (left
+// null without one) and released with their renderer's other resources.
+void CreateTextures(gfx::GfxDevice* device, gfx::Texture*& texture565, gfx::Texture*& texture8888);
+void ReleaseTextures(gfx::Texture*& texture565, gfx::Texture*& texture8888);
 
 }  // namespace framebuffer_display

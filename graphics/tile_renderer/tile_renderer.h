@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <list>
 
+#include "graphics/ta/list_control.h"
 #include "graphics/ta/ta_param.h"
 #include "graphics/ta/vertex_fields.h"
 #include "graphics/tile_renderer/polygon_lists.h"
@@ -18,34 +19,21 @@
 
 struct TextureDesc;
 
-// What the parser needs of the machine, kept narrow so the parser can be
-// linked alone with fakes.
-struct TileRendererLinks {
-  void (*RaiseInterrupt)(uint32_t code);     // an ASIC interrupt code
-  uint32_t (*ReadRegister)(uint32_t address);  // a 32-bit ASIC register
-  uint32_t (*FrameCount)();                  // emulated frames since reset
-  const float* pMaxVertexW;                  // the device's largest rhw
-  void (*Render)();                          // draws the lists
+// The parser's links, and what the tile renderer's drawing needs besides.
+struct TileRendererLinks : ta::ParserLinks {
   void (*WriteRegister)(uint32_t address, uint32_t value);  // through the guest's page tables
   gfx::GfxDevice* (*Device)();               // the render device's, or null
 };
 
 extern TileRendererLinks g_TileRendererLinks;
 
-using VertexDecoder = void (*)(const TaParam& p, ScreenVertex& v);
+using VertexDecoder = ta::VertexFunction;
 
-class TileRenderer {
+// The hooks (WriteTaFifo, ListInit, ListCont, SoftReset, StartRender,
+// InitParser) and the parser state common to both renderers come from
+// ta::ListControl; ta_parser.cpp holds what this renderer does with them.
+class TileRenderer : public ta::ListControl<TileRenderer> {
  public:
-  // --- ta_parser.cpp: the hooks -------------------------------------------
-  // Takes one 32-byte parameter block; `block` may be unaligned.
-  static void WriteTaFifo(const void* block, uint32_t length);
-  static void ListInit();
-  static void ListCont();
-  static void SoftReset();
-  static void StartRender();
-  // The parser's part of Init: list state back to its start.
-  static void InitParser();
-
   // --- vertex_decoders.cpp -------------------------------------------------
   // Chooses the decoder of a polygon header's vertices; an intensity header
   // loads its face colour or asks for its second half.
@@ -64,8 +52,6 @@ class TileRenderer {
   static void DecodeIntensityTwoVolumeVertex(const TaParam& p, ScreenVertex& v);
   static void DecodeIntensityTwoVolumeVertexUv16(const TaParam& p, ScreenVertex& v);
   static void DecodeSprite(const TaParam& p, ScreenVertex& v);
-  static void SkipModifierVolume(const TaParam& p, ScreenVertex& v);
-  static uint32_t PackColor(float r, float g, float b, float a);
 
   // --- polygon_lists.cpp ---------------------------------------------------
   // Empties the lists used in this frame and returns the others to the pool.
@@ -100,41 +86,11 @@ class TileRenderer {
   static void DrawFramebuffer();
   static void DrawBackground();
 
-  // --- parser state ----------------------------------------------------------
-  enum ParamState : uint32_t {
-    kParamNew = 0,              // the next block is a new parameter
-    kParamIntensityHeader = 1,  // ... the second half of an intensity header
-    kParamSprite = 2,           // ... the second half of a sprite
-    kParamSecondHalf = 3,       // ... the second half of a 64-byte vertex
-  };
-  enum RenderFlags : uint32_t {
-    E_RENDER_LISTS_COMPLETE = 1,  // every enabled list has ended
-    E_RENDER_REQUESTED = 2,       // STARTRENDER was written
-  };
-  enum DecodedVertex : uint32_t { kA, kB, kC, kD };
-
-  static bool bListSetOpen;
-  static int32_t iListType;  // list type in progress; -1 none
+  // --- ta_parser.cpp: this renderer's parser state --------------------------
+  static constexpr bool kFirstParameterRendersPending = false;
   static PolygonList* pCurrentList;
-  static uint32_t uParamState;
   static VertexDecoder pfnDecodeVertex;
-  static bool bEndOfStripPending;  // end-of-strip bit of a 64-byte vertex's first half
-  static float aFaceColor[4];        // R, G, B, A
-  static float aFaceOffsetColor[4];  // R, G, B, A
-  static uint32_t uSpriteBaseColor;
   static uint32_t uSpriteOffsetColor;
-  static ScreenVertex aDecoded[4];  // A, B, C, D
-  static uint32_t uListDoneMask;    // bit n: list type n ended in this list set
-  static uint32_t uRenderFlags;
-  // STARTRENDER came before its lists were complete and its render has not
-  // run yet.
-  static bool bRenderPending;
-  // Set while a pending request is rendered: its render-done interrupt was
-  // raised at STARTRENDER.
-  static bool bRenderDoneRaised;
-  static uint32_t uLastListEndFrame;
-  static uint32_t uTaVertexCount;   // vertices since the list set began
-  static uint32_t uTaPolygonCount;  // headers since the list set began
   // Vertices since the list set began or the last render: a guest that
   // stopped rendering has its own picture shown once this is 0.
   static uint32_t uVerticesSinceRender;
@@ -153,12 +109,16 @@ class TileRenderer {
   static uint32_t uDepthFrame;
 
  private:
+  friend class ta::ListControl<TileRenderer>;
+  static const ta::ParserLinks& Links() { return g_TileRendererLinks; }
   static void OpenListSet();
+  static void CloseListSet();
+  static void ForgetParameter();
+  static void ForgetVertexFunction() { pfnDecodeVertex = nullptr; }
+  static void ResetLists();
   static void TakeSecondHalf(const TaParam& p);
   static void TakeHeader(const TaParam& p);
   static void TakeVertex(const TaParam& p);
-  static void EndList();
-  static void RenderPendingRequest();
   static void DropUnrenderedLists();
   static void AddSprite();
 };

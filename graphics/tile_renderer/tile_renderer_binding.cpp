@@ -9,7 +9,6 @@
 
 namespace {
 
-
 uint32_t FrameCount() { return g_pSh4Cpu != nullptr ? g_pSh4Cpu->uFrameCount : 0; }
 
 // Through the page tables: the register's area handler, when it has one.
@@ -20,25 +19,11 @@ gfx::GfxDevice* Device() { return g_pRenderDevice != nullptr ? g_pRenderDevice->
 }  // namespace
 
 TileRendererLinks MachineTileRendererLinks() {
-  return {AsicRaiseInterrupt,   HWRegisters::GetDword, FrameCount, &g_fMaxVertexW,
-          TileRenderer::Render, WriteRegister,         Device};
+  return {{AsicRaiseInterrupt, HWRegisters::GetDword, FrameCount, &g_fMaxVertexW, TileRenderer::Render},
+          WriteRegister, Device};
 }
 
 void BindTileRenderer() {
   g_TileRendererLinks = MachineTileRendererLinks();
-  RendererHooks hooks = NullRendererHooks();
-  hooks.IsOldGfx = TileRenderer::IsOldGfx;
-  hooks.VBlank = TileRenderer::VBlank;
-  hooks.Shutdown = TileRenderer::Shutdown;
-  hooks.SetFbReadAddress = TileRenderer::SetFbReadAddress;
-  hooks.pToggleDrawRequest = &TileRenderer::bToggleDrawRequest;
-  hooks.WriteTaFifo = TileRenderer::WriteTaFifo;
-  hooks.Init = TileRenderer::Init;
-  hooks.StartRender = TileRenderer::StartRender;
-  hooks.SoftReset = TileRenderer::SoftReset;
-  hooks.ListCont = TileRenderer::ListCont;
-  hooks.ListInit = TileRenderer::ListInit;
-  hooks.pTaVertexCount = &TileRenderer::uTaVertexCount;
-  hooks.pTaPolygonCount = &TileRenderer::uTaPolygonCount;
-  g_RendererHooks = hooks;
+  g_RendererHooks = RendererHooksOf<TileRenderer>();
 }

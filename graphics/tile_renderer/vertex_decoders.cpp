@@ -9,15 +9,7 @@ using ta::VertexFormat;
 
 template <VertexFormat kFormat>
 void Decode(const TaParam& p, ScreenVertex& v) {
-  const ta::VertexLayout& layout = ta::LayoutOf(kFormat);
-  const ta::FaceColors faces = {TileRenderer::aFaceColor, TileRenderer::aFaceOffsetColor};
-  if (layout.second != nullptr && TileRenderer::uParamState == TileRenderer::kParamSecondHalf) {
-    layout.second(p, faces, v);
-    return;
-  }
-  ta::DecodePosition(p, v);
-  layout.first(p, faces, v);
-  if (layout.second != nullptr) TileRenderer::uParamState = TileRenderer::kParamSecondHalf;
+  TileRenderer::DecodeVertexBlock<kFormat>(p, v, false);
 }
 
 // By ta::VertexFormat.
@@ -40,18 +32,7 @@ constexpr VertexDecoder kDecoders[ta::kVertexFormats] = {
 }  // namespace
 
 void TileRenderer::SelectVertexDecoder(const TaParam& header) {
-  pfnDecodeVertex = nullptr;
-  if (header.ColorType() == E_COLOR_INTENSITY_NEW_FACE) {
-    if (!header.Offset() && !header.TwoVolumes()) {
-      aFaceColor[0] = header.Float(5);
-      aFaceColor[1] = header.Float(6);
-      aFaceColor[2] = header.Float(7);
-      aFaceColor[3] = header.Float(4);
-    } else {
-      uParamState = kParamIntensityHeader;
-    }
-  }
-  pfnDecodeVertex = kDecoders[static_cast<uint32_t>(ta::SelectVertexFormat(header))];
+  pfnDecodeVertex = SelectVertexFunction(header, kDecoders);
 }
 
 void TileRenderer::DecodePackedVertex(const TaParam& p, ScreenVertex& v) {
@@ -99,10 +80,3 @@ void TileRenderer::DecodeSprite(const TaParam& p, ScreenVertex&) {
   ta::DecodeSpriteFirstHalf(p, aDecoded);
   uParamState = kParamSprite;
 }
-
-// Modifier volumes shape no pixels here: both blocks are only stepped over.
-void TileRenderer::SkipModifierVolume(const TaParam&, ScreenVertex&) {
-  if (uParamState == kParamNew) uParamState = kParamSecondHalf;
-}
-
-uint32_t TileRenderer::PackColor(float r, float g, float b, float a) { return ta::PackColor(r, g, b, a); }

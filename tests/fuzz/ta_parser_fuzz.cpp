@@ -140,8 +140,8 @@ void Reset() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_TileRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, Render, NoWrite, NoDevice};
-  g_OldGfxRendererLinks = {RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, OldRender, NoHostCall, NoHostCall};
+  g_TileRendererLinks = {{RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, Render}, NoWrite, NoDevice};
+  g_OldGfxRendererLinks = {{RaiseInterrupt, ReadRegister, FrameCount, &kMaxVertexW, OldRender}, NoHostCall, NoHostCall};
   Reset();
   // The parsers share the new-list flag: each sees its own, as it would
   // alone in its program.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/settings.h"
+#include "graphics/scoped_vram.h"
 #include "graphics/texture_cache.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "graphics/tile_renderer/tile_renderer.h"
@@ -74,12 +75,6 @@ class BothRenderersTest : public OldRendererTest {
     gl_ = std::make_unique<RenderDevice>();
     ASSERT_EQ(gl_->Init(640, 480, nullptr), 0u) << "no OpenGL 3.3 core through EGL";
     g_pRenderDevice = gl_.get();
-    saved32_ = g_pVram32;
-    saved64_ = g_pVram64;
-    vram32_.assign(kVramSize, 0);
-    vram64_.assign(kVram64GuestSize, 0);
-    g_pVram32 = vram32_.data();
-    g_pVram64 = vram64_.data();
     T::Init();
     O::Init();
     fake_.registers[pvr::kFbWriteStart] = 0x100000;
@@ -90,8 +85,6 @@ class BothRenderersTest : public OldRendererTest {
     T::SoftReset();
     T::Init();
     O::Init();
-    g_pVram32 = saved32_;
-    g_pVram64 = saved64_;
     g_pRenderDevice = savedDevice_;
     g_bShowStats = savedStats_;
     gl_.reset();
@@ -142,14 +135,12 @@ class BothRenderersTest : public OldRendererTest {
   }
 
   std::unique_ptr<RenderDevice> gl_;
-  std::vector<uint8_t> vram32_, vram64_;
+  ScopedVram vram_;
 
  private:
   TileRendererLinks savedTileLinks_{};
   RenderDevice* savedDevice_ = nullptr;
   uint8_t savedStats_ = 0;
-  uint8_t* saved32_ = nullptr;
-  uint8_t* saved64_ = nullptr;
 };
 
 const std::vector<std::pair<int, int>> kProbes = {{5, 5},     {150, 150}, {299, 299}, {301, 150},
@@ -170,7 +161,7 @@ TEST_F(BothRenderersTest, TexturedQuadsAgree) {
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 8; ++x)
       texels[Twiddled(x, y)] = static_cast<uint16_t>((x * 4) << 11 | (y * 8) << 5 | (31 - x * 4));
-  std::memcpy(vram64_.data() + 0x2000, texels, sizeof texels);
+  std::memcpy(vram_.Vram64() + 0x2000, texels, sizeof texels);
   TaStream opaque;
   Quad(opaque.Polygon({.textured = true}, kAlways, 0, 1u << 27 | 0x2000 / 8), 0, 0, 64, 64, 0.5f, 0xFFFFFFFF);
   const auto both = RenderBoth({{0, opaque}});
@@ -187,9 +178,9 @@ TEST_F(BothRenderersTest, TheBackgroundAgrees) {
   const uint32_t record = 0x100 * 4;
   const float vertices[3][3] = {{0, 0, 0.5f}, {640, 0, 0.5f}, {640, 480, 0.5f}};
   for (int k = 0; k < 3; ++k) {
-    std::memcpy(vram32_.data() + record + 12 + k * 16, vertices[k], 12);
+    std::memcpy(vram_.Vram32() + record + 12 + k * 16, vertices[k], 12);
     const uint32_t color = 0xFF3060C0;
-    std::memcpy(vram32_.data() + record + 24 + k * 16, &color, 4);
+    std::memcpy(vram_.Vram32() + record + 24 + k * 16, &color, 4);
   }
   // A list to end, with a strip too short to draw.
   TaStream opaque;
@@ -215,8 +206,8 @@ TEST_F(BothRenderersTest, AnUntexturedBackgroundFillsThePicture) {
     for (int k = 0; k < 3; ++k) {
       const float vertex[3] = {c.xy[k][0], c.xy[k][1], 0.5f};
       const uint32_t color = k == 0 ? 0xFF3060C0 : 0xFFFFFFFF;  // A's colour counts
-      std::memcpy(vram32_.data() + record + 12 + k * 16, vertex, 12);
-      std::memcpy(vram32_.data() + record + 24 + k * 16, &color, 4);
+      std::memcpy(vram_.Vram32() + record + 12 + k * 16, vertex, 12);
+      std::memcpy(vram_.Vram32() + record + 24 + k * 16, &color, 4);
     }
     TaStream opaque;
     opaque.Polygon({}, kAlways).Strip({{.x = 1, .y = 1}, {.x = 2, .y = 2}});
@@ -250,7 +241,7 @@ TEST_F(BothRenderersTest, AnRgb555FramebufferShowsItsColoursExactly) {
   for (uint32_t y = 0; y < 480; ++y)
     for (uint32_t x = 0; x < 640; ++x) {
       const uint16_t p = pixel(x, y);
-      std::memcpy(vram32_.data() + start + (y * 640 + x) * 2, &p, 2);
+      std::memcpy(vram_.Vram32() + start + (y * 640 + x) * 2, &p, 2);
     }
   fake_.registers[pvr::kFbReadStart] = start;
   fake_.registers[pvr::kFbReadCtrl] = 0u << 2 | 1;
@@ -285,7 +276,7 @@ TEST_F(BothRenderersTest, TheFramebufferDisplayAgrees) {
   for (uint32_t y = 0; y < 480; ++y)
     for (uint32_t x = 0; x < 640; ++x) {
       const uint16_t p = static_cast<uint16_t>((x / 20) << 11 | (y / 8) << 5 | 0x1F);
-      std::memcpy(vram32_.data() + start + (y * 640 + x) * 2, &p, 2);
+      std::memcpy(vram_.Vram32() + start + (y * 640 + x) * 2, &p, 2);
     }
   fake_.registers[pvr::kFbReadStart] = start;
   fake_.registers[pvr::kFbReadCtrl] = 1u << 2 | 1;
@@ -379,7 +370,7 @@ TEST_F(BothRenderersTest, OverlappingTranslucentQuadsDifferInOrder) {
 TEST_F(BothRenderersTest, APunchThroughTexelUnderTheReferenceDiffers) {
   uint16_t texels[64];
   for (uint16_t& texel : texels) texel = 0x3FFF;  // ARGB4444: alpha 0x33, white
-  std::memcpy(vram64_.data() + 0x1000, texels, sizeof texels);
+  std::memcpy(vram_.Vram64() + 0x1000, texels, sizeof texels);
   fake_.registers[pvr::kPtAlphaRef] = 0x80;
   TaStream punch;
   Quad(punch.Polygon({.listType = 4, .textured = true}, kAlways, kOneZero, 2u << 27 | 0x1000 / 8), 100, 100, 260,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/settings.h"
+#include "graphics/scoped_vram.h"
 #include "graphics/texture_cache.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "machine/memory/memory_map.h"
@@ -36,19 +37,9 @@ class OldRenderTest : public OldRendererTest {
  protected:
   void SetUp() override {
     OldRendererTest::SetUp();
-    saved32_ = g_pVram32;
-    saved64_ = g_pVram64;
-    vram32_ = std::make_unique<uint8_t[]>(kVramSize);
-    vram64_ = std::make_unique<uint8_t[]>(kVram64GuestSize);
-    std::memset(vram32_.get(), 0, kVramSize);
-    std::memset(vram64_.get(), 0, kVram64GuestSize);
-    g_pVram32 = vram32_.get();
-    g_pVram64 = vram64_.get();
     SetAllocCtrl(kOpaqueAndTranslucent);
   }
   void TearDown() override {
-    g_pVram32 = saved32_;
-    g_pVram64 = saved64_;
     g_bUseZWrite = 0;
     g_bUseAlphaTestZWrite = 0;
     OldRendererTest::TearDown();
@@ -69,11 +60,8 @@ class OldRenderTest : public OldRendererTest {
     return x - 0.5f;
   }
 
-  std::unique_ptr<uint8_t[]> vram32_, vram64_;
+  ScopedVram vram_;
 
- private:
-  uint8_t* saved32_ = nullptr;
-  uint8_t* saved64_ = nullptr;
 };
 
 TEST_F(OldRenderTest, StripsDrawInArrivalOrderWithTheirOwnStates) {
@@ -184,7 +172,7 @@ TEST_F(OldRenderTest, TheEndOfARender) {
   EXPECT_EQ(fake_.interrupts.back(), kRenderDone);
   EXPECT_EQ(fake_.hostCallsBegun, fake_.hostCallsEnded);
   uint32_t marker;
-  std::memcpy(&marker, vram32_.get() + 0x200000, 4);
+  std::memcpy(&marker, vram_.Vram32() + 0x200000, 4);
   EXPECT_EQ(marker, pvr::kFramebufferMarker);
   EXPECT_EQ(fake_.registers[pvr::kPtAlphaRef], 0x40u) << "PT_ALPHA_REF is not this renderer's";
   EXPECT_EQ(R::uOpaqueBase, 3u);

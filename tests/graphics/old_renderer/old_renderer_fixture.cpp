@@ -1,6 +1,5 @@
 #include "old_renderer_fixture.h"
 
-#include <cstring>
 #include <memory>
 
 #include "graphics/texture_cache.h"
@@ -53,10 +52,7 @@ void OldRendererTest::ResetOldRenderer() {
   R::bRenderPending = false;  // a request left by a test is not rendered here
   R::SoftReset();
   R::InitParser();
-  R::bEndOfStripPending = false;
-  std::memset(R::aFaceColor, 0, sizeof R::aFaceColor);
-  std::memset(R::aFaceOffsetColor, 0, sizeof R::aFaceOffsetColor);
-  R::uSpriteBaseColor = 0;
+  ClearParameterState();
   R::uRenderFlags = 0;
   R::uTaVertexCount = 0;
   R::uTaPolygonCount = 0;
@@ -64,44 +60,6 @@ void OldRendererTest::ResetOldRenderer() {
   R::uTransBase = 0;
   R::bDrawPolygons = 1;
   R::bToggleDrawRequest = 0;
-  std::memset(R::aDecoded, 0, sizeof R::aDecoded);
-}
-
-void OldRendererTest::Feed(const ta_blocks::Block& block) {
-  auto buffer = std::make_unique<uint8_t[]>(kTaBlockBytes);
-  std::memcpy(buffer.get(), block.data(), kTaBlockBytes);
-  OldGfxRenderer::WriteTaFifo(buffer.get(), kTaBlockBytes);
-}
-
-void OldRendererTest::Feed(const ta_blocks::TaStream& stream) {
-  for (const ta_blocks::Block& block : stream.Blocks()) Feed(block);
-}
-
-void OldRendererTest::Call(Hook hook) {
-  switch (hook) {
-    case Hook::kListInit:
-      OldGfxRenderer::ListInit();
-      break;
-    case Hook::kListCont:
-      OldGfxRenderer::ListCont();
-      break;
-    case Hook::kSoftReset:
-      OldGfxRenderer::SoftReset();
-      break;
-    case Hook::kStartRender:
-      OldGfxRenderer::StartRender();
-      break;
-  }
-}
-
-void OldRendererTest::Run(const std::vector<Step>& steps) {
-  for (const Step& step : steps) {
-    if (const auto* block = std::get_if<ta_blocks::Block>(&step)) {
-      Feed(*block);
-    } else {
-      Call(std::get<Hook>(step));
-    }
-  }
 }
 
 std::vector<float> OldRendererTest::Xs(const OldGfxRenderer::StripArray& strips) {

@@ -1,6 +1,6 @@
 // The old renderer's parser on fake machine links: interrupts, renders and
-// host-call brackets are recorded, registers come from a map. Every block is
-// fed from a heap buffer of exactly 32 bytes.
+// host-call brackets are recorded, registers come from a map. Blocks are fed
+// as ParserFeed feeds them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "graphics/old_renderer/old_renderer.h"
-#include "support/ta_blocks.h"
 #include "graphics/tile_renderer/tile_renderer_fixture.h"
+#include "graphics/parser_feed.h"
 
 namespace old_test {
 
-using tile_test::Hook;
-using tile_test::Step;
+using parser_test::Hook;
+using parser_test::Step;
 
 struct FakeMachine {
   std::vector<uint32_t> interrupts;
@@ -29,18 +29,15 @@ struct FakeMachine {
   int hostCallsEnded = 0;
 };
 
-class OldRendererTest : public ::testing::Test {
+class OldRendererTest : public ::testing::Test, protected parser_test::ParserFeed<OldGfxRenderer> {
  protected:
+  // Test has a Run of its own.
+  using ParserFeed::Run;
   void SetUp() override;
   void TearDown() override;
 
   // Puts every static of the parser back to its start.
   static void ResetOldRenderer();
-
-  static void Feed(const ta_blocks::Block& block);
-  static void Feed(const ta_blocks::TaStream& stream);
-  static void Run(const std::vector<Step>& steps);
-  static void Call(Hook hook);
 
   // x of each vertex of a staging array up to its write position.
   static std::vector<float> Xs(const OldGfxRenderer::StripArray& strips);

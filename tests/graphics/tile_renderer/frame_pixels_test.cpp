@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/settings.h"
+#include "graphics/scoped_vram.h"
 #include "graphics/texture_cache.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "machine/memory/memory_map.h"
@@ -57,12 +58,6 @@ class FramePixelsTest : public TileRendererTest {
     gl_ = std::make_unique<RenderDevice>();
     ASSERT_EQ(gl_->Init(640, 480, nullptr), 0u) << "no OpenGL 3.3 core through EGL";
     g_pRenderDevice = gl_.get();
-    saved32_ = g_pVram32;
-    saved64_ = g_pVram64;
-    vram32_.assign(kVramSize, 0);
-    vram64_.assign(kVram64GuestSize, 0);
-    g_pVram32 = vram32_.data();
-    g_pVram64 = vram64_.data();
     R::Init();  // rings and textures on the GL device
     R::fZScale = 0.99f / 2.0f;
     fake_.registers[pvr::kFbWriteStart] = 0x100000;
@@ -70,8 +65,6 @@ class FramePixelsTest : public TileRendererTest {
   void TearDown() override {
     g_TileTextureCache.ReleaseAll();
     R::Init();
-    g_pVram32 = saved32_;
-    g_pVram64 = saved64_;
     g_pRenderDevice = savedDevice_;
     gl_.reset();
     g_bUseZWrite = 0;
@@ -100,18 +93,16 @@ class FramePixelsTest : public TileRendererTest {
     }
   }
   void Vram64Bytes(uint32_t offset, const void* bytes, size_t size) {
-    std::memcpy(vram64_.data() + offset, bytes, size);
+    std::memcpy(vram_.Vram64() + offset, bytes, size);
   }
-  void Vram32Word(uint32_t offset, uint32_t word) { std::memcpy(vram32_.data() + offset, &word, 4); }
+  void Vram32Word(uint32_t offset, uint32_t word) { std::memcpy(vram_.Vram32() + offset, &word, 4); }
 
   std::unique_ptr<RenderDevice> gl_;
-  std::vector<uint8_t> vram32_, vram64_;
+  ScopedVram vram_;
   std::vector<uint32_t> pixels_;
 
  private:
   RenderDevice* savedDevice_ = nullptr;
-  uint8_t* saved32_ = nullptr;
-  uint8_t* saved64_ = nullptr;
 };
 
 TEST_F(FramePixelsTest, AHalfTranslucentQuadBlendsOverTheOpaqueOne) {

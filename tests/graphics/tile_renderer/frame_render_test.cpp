@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/settings.h"
+#include "graphics/scoped_vram.h"
 #include "graphics/texture_cache.h"
 #include "graphics/tile_renderer/pvr_registers.h"
 #include "machine/memory/memory_map.h"
@@ -29,27 +30,16 @@ constexpr uint32_t kRenderDone = 2;
 
 Vertex V(float x, float z = 0.5f) { return {.x = x, .y = x, .z = z}; }
 
-// The guest's two video-memory views as heap buffers of exactly 8 MB, so
-// AddressSanitizer sees any byte read past them.
+// The guest's video memory is a ScopedVram's.
 class FrameRenderTest : public TileRendererTest {
  protected:
   void SetUp() override {
     TileRendererTest::SetUp();
-    saved32_ = g_pVram32;
-    saved64_ = g_pVram64;
-    vram32_ = std::make_unique<uint8_t[]>(kVramSize);
-    vram64_ = std::make_unique<uint8_t[]>(kVram64GuestSize);
-    std::memset(vram32_.get(), 0, kVramSize);
-    std::memset(vram64_.get(), 0, kVram64GuestSize);
-    g_pVram32 = vram32_.get();
-    g_pVram64 = vram64_.get();
     g_TileTextureCache.Reset(&Device());
     SetAllocCtrl(kThreeLists);
   }
   void TearDown() override {
     g_TileTextureCache.ReleaseAll();
-    g_pVram32 = saved32_;
-    g_pVram64 = saved64_;
     g_bUseZWrite = 0;
     g_bUseAlphaTestZWrite = 0;
     TileRendererTest::TearDown();
@@ -72,15 +62,12 @@ class FrameRenderTest : public TileRendererTest {
 
   uint32_t Vram32Word(uint32_t offset) const {
     uint32_t word;
-    std::memcpy(&word, vram32_.get() + offset, 4);
+    std::memcpy(&word, vram_.Vram32() + offset, 4);
     return word;
   }
 
-  std::unique_ptr<uint8_t[]> vram32_, vram64_;
+  ScopedVram vram_;
 
- private:
-  uint8_t* saved32_ = nullptr;
-  uint8_t* saved64_ = nullptr;
 };
 
 TEST_F(FrameRenderTest, PassesDrawInKeyOrderThenBackToFront) {
@@ -274,7 +261,7 @@ TEST_F(FrameRenderTest, TheEndOfARender) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::memset(vram32_.get(), 0, kVramSize);
+    std::memset(vram_.Vram32(), 0, kVramSize);
     fake_.registers[pvr::kFbWriteStart] = c.writeStart;
     fake_.registers[pvr::kPtAlphaRef] = 0x40;
     fake_.events.clear();
@@ -294,7 +281,7 @@ TEST_F(FrameRenderTest, TheEndOfARender) {
     if (c.markerAt >= 0) {
       EXPECT_EQ(Vram32Word(static_cast<uint32_t>(c.markerAt)), pvr::kFramebufferMarker);
     }
-    const bool anyByte = std::any_of(vram32_.get(), vram32_.get() + kVramSize, [](uint8_t b) { return b != 0; });
+    const bool anyByte = std::any_of(vram_.Vram32(), vram_.Vram32() + kVramSize, [](uint8_t b) { return b != 0; });
     EXPECT_EQ(anyByte, c.markerAt >= 0);
     // The list's own interrupt, then the render's write and its done.
     const std::vector<std::string> events = {"interrupt 21", "write " + std::to_string(pvr::kPtAlphaRef),

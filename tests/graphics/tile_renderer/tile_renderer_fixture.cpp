@@ -1,6 +1,5 @@
 #include "tile_renderer_fixture.h"
 
-#include <cstring>
 #include <memory>
 
 #include "graphics/texture_cache.h"
@@ -77,12 +76,8 @@ void TileRendererTest::ResetTileRenderer() {
   R::bRenderPending = false;  // a request left by a test is not rendered here
   R::SoftReset();
   R::Init();
-  R::bEndOfStripPending = false;
-  std::memset(R::aFaceColor, 0, sizeof R::aFaceColor);
-  std::memset(R::aFaceOffsetColor, 0, sizeof R::aFaceOffsetColor);
-  R::uSpriteBaseColor = 0;
+  ClearParameterState();
   R::uSpriteOffsetColor = 0;
-  std::memset(R::aDecoded, 0, sizeof R::aDecoded);
   R::fZMin = -0.5f;
   R::fZMax = 1.5f;
   R::fZScale = 0.99f / 2.0f;
@@ -90,43 +85,6 @@ void TileRendererTest::ResetTileRenderer() {
   R::fZLowest = -0.5f;
   R::fZSecondHighest = 1.5f;
   R::fZHighest = 1.5f;
-}
-
-void TileRendererTest::Feed(const ta_blocks::Block& block) {
-  auto buffer = std::make_unique<uint8_t[]>(kTaBlockBytes);
-  std::memcpy(buffer.get(), block.data(), kTaBlockBytes);
-  TileRenderer::WriteTaFifo(buffer.get(), kTaBlockBytes);
-}
-
-void TileRendererTest::Feed(const ta_blocks::TaStream& stream) {
-  for (const ta_blocks::Block& block : stream.Blocks()) Feed(block);
-}
-
-void TileRendererTest::Call(Hook hook) {
-  switch (hook) {
-    case Hook::kListInit:
-      TileRenderer::ListInit();
-      break;
-    case Hook::kListCont:
-      TileRenderer::ListCont();
-      break;
-    case Hook::kSoftReset:
-      TileRenderer::SoftReset();
-      break;
-    case Hook::kStartRender:
-      TileRenderer::StartRender();
-      break;
-  }
-}
-
-void TileRendererTest::Run(const std::vector<Step>& steps) {
-  for (const Step& step : steps) {
-    if (const auto* block = std::get_if<ta_blocks::Block>(&step)) {
-      Feed(*block);
-    } else {
-      Call(std::get<Hook>(step));
-    }
-  }
 }
 
 PolygonList* TileRendererTest::OnlyList(uint32_t listType) {

@@ -1,6 +1,6 @@
 // The tile renderer's parser on fake machine links: interrupts and renders
-// are recorded, registers come from a map. Every block is fed from a heap
-// buffer of exactly 32 bytes, so AddressSanitizer sees a read past it.
+// are recorded, registers come from a map. Blocks are fed as ParserFeed
+// feeds them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +10,12 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "graphics/render_device.h"
 #include "graphics/tile_renderer/tile_renderer.h"
 #include "host/gfx/recording_device.h"
-#include "support/ta_blocks.h"
+#include "graphics/parser_feed.h"
 
 namespace tile_test {
 
@@ -44,22 +43,18 @@ class ScopedRecordingDevice {
   gfx::RecordingDevice* recording_;  // owned by renderDevice_
 };
 
-// Hook calls that may sit between blocks.
-enum class Hook { kListInit, kListCont, kSoftReset, kStartRender };
-using Step = std::variant<ta_blocks::Block, Hook>;
+using parser_test::Hook;
+using parser_test::Step;
 
-class TileRendererTest : public ::testing::Test {
+class TileRendererTest : public ::testing::Test, protected parser_test::ParserFeed<TileRenderer> {
  protected:
+  // Test has a Run of its own.
+  using ParserFeed::Run;
   void SetUp() override;
   void TearDown() override;
 
   // Puts every static of the parser back to its start.
   static void ResetTileRenderer();
-
-  static void Feed(const ta_blocks::Block& block);
-  static void Feed(const ta_blocks::TaStream& stream);
-  static void Run(const std::vector<Step>& steps);
-  static void Call(Hook hook);
 
   // The set's one list (fails when it has another count).
   static PolygonList* OnlyList(uint32_t listType);
