@@ -129,6 +129,13 @@ class WindowTest : public ::testing::Test {
     })) << "the menu did not open";
   }
 
+  // Run > Start, then the box it brings up; 0 when none came.
+  unsigned long StartMachineUntilBox(const char* title) {
+    OpenMenu(kRunMenu);
+    x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
+    return x_.WaitForWindow(title, kWait);
+  }
+
   // Chooses an item and waits until the menus have closed.
   void Choose(Point item) {
     x_.Click(window_, item.x, item.y);
@@ -221,9 +228,7 @@ TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
     SCOPED_TRACE(bySignal ? "SIGTERM" : "closed");
     Start({"-file", "missing.bin"});
     ChooseInSubmenu(3, 1);  // Options > Cable Type > NTSC
-    OpenMenu(kRunMenu);
-    x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
-    const unsigned long box = x_.WaitForWindow("ERROR", kWait);
+    const unsigned long box = StartMachineUntilBox("ERROR");
     ASSERT_NE(box, 0u) << Text(Log());
     if (bySignal) {
       kill(child_, SIGTERM);
@@ -248,9 +253,7 @@ TEST_F(WindowTest, AGuestStartingSortDmaInALoopShowsOneBoxAndRunExitEnds) {
     SCOPED_TRACE(bySignal ? "SIGTERM" : "Run > Exit");
     fs::remove(Log());
     Start({"-file", "dma.bin"});
-    OpenMenu(kRunMenu);
-    x_.Click(window_, Item(kRunMenu, 0).x, Item(kRunMenu, 0).y);
-    const unsigned long box = x_.WaitForWindow("sort dma", kWait);
+    const unsigned long box = StartMachineUntilBox("sort dma");
     ASSERT_NE(box, 0u) << Text(Log());
     if (bySignal) {
       kill(child_, SIGTERM);

@@ -93,6 +93,27 @@ class BothRenderersTest : public OldRendererTest {
     OldRendererTest::TearDown();
   }
 
+  // A 640 x 480 framebuffer of 16-bit pixels at `start`, in the depth that
+  // FB_R_CTRL's bits 2-3 name, shown by each renderer's V-blank long after
+  // the last render: the tile renderer's picture, then the old one's.
+  template <typename Pixel>
+  std::pair<Picture, Picture> ShowFramebuffer(uint32_t start, uint32_t depth, Pixel pixel) {
+    for (uint32_t y = 0; y < 480; ++y)
+      for (uint32_t x = 0; x < 640; ++x) {
+        const uint16_t p = pixel(x, y);
+        std::memcpy(vram_.Vram32() + start + (y * 640 + x) * 2, &p, 2);
+      }
+    fake_.registers[pvr::kFbReadStart] = start;
+    fake_.registers[pvr::kFbReadCtrl] = depth << 2 | 1;
+    fake_.registers[pvr::kFbReadSize] = 1u << 20 | 479u << 10 | 319u;
+    fake_.frame = 100;
+    T::VBlank();
+    Picture tile = gl_->pD3DDevice->ReadPixels();
+    gl_->pD3DDevice->Clear(0, 1.0f);
+    O::VBlank();
+    return {std::move(tile), gl_->pD3DDevice->ReadPixels()};
+  }
+
   // The lists (each stream ends its own list) and STARTRENDER through one
   // renderer's hooks; the picture it presented.
   template <typename Renderer>
@@ -238,20 +259,7 @@ TEST_F(BothRenderersTest, AnRgb555FramebufferShowsItsColoursExactly) {
     return static_cast<uint16_t>(((mix & 1) ? level << 10 : 0) | ((mix & 2) ? level << 5 : 0) |
                                  ((mix & 4) ? level : 0));
   };
-  for (uint32_t y = 0; y < 480; ++y)
-    for (uint32_t x = 0; x < 640; ++x) {
-      const uint16_t p = pixel(x, y);
-      std::memcpy(vram_.Vram32() + start + (y * 640 + x) * 2, &p, 2);
-    }
-  fake_.registers[pvr::kFbReadStart] = start;
-  fake_.registers[pvr::kFbReadCtrl] = 0u << 2 | 1;
-  fake_.registers[pvr::kFbReadSize] = 1u << 20 | 479u << 10 | 319u;
-  fake_.frame = 100;
-  T::VBlank();
-  const Picture tile = gl_->pD3DDevice->ReadPixels();
-  gl_->pD3DDevice->Clear(0, 1.0f);
-  O::VBlank();
-  const Picture old = gl_->pD3DDevice->ReadPixels();
+  const auto [tile, old] = ShowFramebuffer(start, 0, pixel);
   for (const auto& [picture, renderer] : {std::pair{&tile, "tile"}, std::pair{&old, "old"}}) {
     int wrong = 0;
     for (uint32_t y = 0; y < 480; ++y)
@@ -272,21 +280,9 @@ TEST_F(BothRenderersTest, AnRgb555FramebufferShowsItsColoursExactly) {
 TEST_F(BothRenderersTest, TheFramebufferDisplayAgrees) {
   // A 640 x 480 RGB565 framebuffer with a gradient, shown after 8 frames
   // without a render.
-  const uint32_t start = 0x200000;
-  for (uint32_t y = 0; y < 480; ++y)
-    for (uint32_t x = 0; x < 640; ++x) {
-      const uint16_t p = static_cast<uint16_t>((x / 20) << 11 | (y / 8) << 5 | 0x1F);
-      std::memcpy(vram_.Vram32() + start + (y * 640 + x) * 2, &p, 2);
-    }
-  fake_.registers[pvr::kFbReadStart] = start;
-  fake_.registers[pvr::kFbReadCtrl] = 1u << 2 | 1;
-  fake_.registers[pvr::kFbReadSize] = 1u << 20 | 479u << 10 | 319u;
-  fake_.frame = 100;
-  T::VBlank();
-  const Picture tile = gl_->pD3DDevice->ReadPixels();
-  gl_->pD3DDevice->Clear(0, 1.0f);
-  O::VBlank();
-  const Picture old = gl_->pD3DDevice->ReadPixels();
+  const auto [tile, old] = ShowFramebuffer(0x200000, 1, [](uint32_t x, uint32_t y) {
+    return static_cast<uint16_t>((x / 20) << 11 | (y / 8) << 5 | 0x1F);
+  });
   ExpectNear(At(old, 10, 10), 0x0004FF, "green 1 of 63 at line 8");
   ExpectSame({tile, old}, kProbes);
 }
