@@ -13,6 +13,22 @@ function(velorund_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# What every test of the sanitizer build adds to its environment, after the
+# test's own. The leak checker guesses where a thread's dynamic TLS block
+# begins from the block's address: a block that malloc placed 16 bytes into
+# a page is taken for glibc 2.19's, and the allocator's chunk header is read
+# as its bounds, so the scan at exit faults ("Tracer caught signal 11").
+# Mesa's llvmpipe touches such a block from the main thread when it runs
+# without rasterizer threads, as on a one-CPU machine; whether the block
+# lands there follows the process's layout, down to the length of its
+# arguments. The leak check itself stays on.
+if(VELORUND_SANITIZE)
+  set(VELORUND_TEST_SANITIZER_PROPERTIES
+    ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=string_append::intercept_tls_get_addr=0")
+else()
+  set(VELORUND_TEST_SANITIZER_PROPERTIES)
+endif()
+
 # velorund_test(name DIR folder [DEPS ...]): one GoogleTest binary of every
 # *_test.cpp under the folder, registered test by test with CTest.
 function(velorund_test name)
@@ -29,7 +45,7 @@ function(velorund_test name)
     VELORUND_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ${ARG_PROPERTIES})
+    PROPERTIES ${ARG_PROPERTIES} ${VELORUND_TEST_SANITIZER_PROPERTIES})
 endfunction()
 
 # SH-4 guest programs for the tests, assembled with the cross binutils.

@@ -83,9 +83,13 @@ void RunMainLoop() {
   } while (g_bRunning);
 }
 
-void ShutdownMachine() {
+void SaveMachineFiles() {
   SaveFlash();
   SaveVmu();
+}
+
+void ShutdownMachine() {
+  SaveMachineFiles();
   ShutdownRecompiler();
   ShutdownMemory();
   // The video memory and its watches are gone; the textures go while the

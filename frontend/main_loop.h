@@ -13,6 +13,9 @@ void RunFrameGuarded();
 void RunMainLoop();
 // Saves the flash and card images and frees the machine, in the fixed order.
 void ShutdownMachine();
+// Saves the flash and card images of a built machine, and nothing else:
+// all a program can still do once its display has gone.
+void SaveMachineFiles();
 
 // Resolves a SIGSEGV in write-watched memory; installed at start.
 bool ResolveWriteFault(void* address);

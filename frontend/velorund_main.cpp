@@ -33,6 +33,12 @@ int Fatal(const char* text) {
   return kFatalExitCode;
 }
 
+// What Run > Exit saves, and all that can be done once the display has gone.
+void SaveOnDisplayLost() {
+  SaveMachineFiles();
+  WriteSettings();
+}
+
 int Help() {
   std::printf(kUsageText, host::ProgramName());
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kHelpFailedExitCode;
@@ -59,6 +65,7 @@ int VelorundMain(int argc, char** argv) {
     std::snprintf(text, sizeof text, "can't open a window: %s", host::WindowError());
     return Fatal(text);
   }
+  host::OnDisplayLost(SaveOnDisplayLost);
   void* window = host::NativeWindowHandle(g_hMainWnd);
   if (LoadInputPlugin() != 0) return kFatalExitCode;
   if (g_pfnInitInput(window) != 0) return Fatal(kInputInitFailedText);

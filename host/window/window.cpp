@@ -73,6 +73,7 @@ Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Refuse("no display");
   }
+  FilterStaleWindowErrors();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -19,6 +19,14 @@ void SetWindowTitle(Window* window, const char* title);
 // Puts the client area's top-left corner at (x, y) on the screen.
 void MoveWindow(Window* window, int x, int y);
 
+// The exit status of a program whose display went away.
+constexpr int kDisplayLostExitCode = 1;
+// Once the window is up: when the connection to its display breaks (the X
+// server ended, a remote session dropped), `save` runs and the process ends
+// at once with kDisplayLostExitCode, closing no window. `save` may only
+// write files; message boxes go to standard error from then on.
+void OnDisplayLost(void (*save)());
+
 // The SDL_Window behind it, handed to the input plug-in.
 void* NativeWindowHandle(Window* window);
 

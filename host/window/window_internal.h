@@ -17,6 +17,10 @@ void SetWindowError(const char* reason);
 // The program's window; null before it is made.
 SDL_Window* MainSdlWindow();
 
+// Once SDL's video is up: an X error about an event sent to a window that
+// is gone no longer ends the process.
+void FilterStaleWindowErrors();
+
 // Hands an event to the GUI layer once it is up; true when the GUI used it.
 bool GuiTakesEvent(const SDL_Event& event);
 

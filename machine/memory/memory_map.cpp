@@ -132,9 +132,14 @@ void ShutdownMemory() {
   g_Sh4Links.RealTimeClockFrameTick = DefaultSh4Links().RealTimeClockFrameTick;
 }
 
-void SaveFlash() { g_FlashSave.Save(g_pFlash); }
+// Nothing is saved before the machine has its memories.
+void SaveFlash() {
+  if (g_pFlash != nullptr) g_FlashSave.Save(g_pFlash);
+}
 
-void SaveVmu() { g_VmuSave.Save(g_pVmuImage); }
+void SaveVmu() {
+  if (g_pVmuImage != nullptr) g_VmuSave.Save(g_pVmuImage);
+}
 
 void FlipPageTables() {
   for (PageEntry* table : {g_aPageWrite32, g_aPageWrite16, g_aPageWrite8, g_aPageRead32,

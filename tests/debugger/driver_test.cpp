@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debugger/debugger_layout.h"
+#include "host/window/window.h"
 #include "support/temp_dir.h"
 #include "support/x_session.h"
 
@@ -57,12 +58,13 @@ class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override { Start(fs::path(VELORUND_BINARY_DIR) / "guest" / "debugger_walk.bin"); }
 
-  void Start(const fs::path& program) {
+  void Start(const fs::path& program, const std::vector<std::string>& extra = {}) {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
     fs::copy_file(program, dir_.Path() / "prog.bin");
+    std::vector<std::string> argv{fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund_debug", "-file", "prog.bin"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
     // Xlib and Mesa keep allocations to the end of the process.
-    child_ = x_.StartProgram({fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund_debug", "-file", "prog.bin"},
-                             (dir_.Path() / "stderr.txt").string(),
+    child_ = x_.StartProgram(argv, (dir_.Path() / "stderr.txt").string(),
                              {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"},
                               {"SDL_AUDIODRIVER", "dummy"}});
   }
@@ -155,14 +157,14 @@ TEST_F(DriverTest, APersonStepsTheCpuSetsARegisterAndClosesTheMainWindowWithTheB
   EXPECT_TRUE(WaitForScreen([&](const Screenshot& s) { return RegisterRowRed(s, 5, lineHeight); })) << Errors();
 
   // Esc ends the box without text, and the driver goes on.
-  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait)) << Errors();
   x_.PressKey("Return");
   ASSERT_TRUE(x_.WaitForFocus(x_.WaitForWindow("edit text", kWait), kWait)) << Errors();
   x_.PressKey("Escape");
   EXPECT_TRUE(WaitGone("edit text")) << Errors();
 
   // The main window closed while the box waits ends the box and the driver.
-  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait)) << Errors();
   x_.PressKey("Return");
   ASSERT_NE(x_.WaitForWindow("edit text", kWait), 0u) << Errors();
   x_.CloseWindow(main);
@@ -210,5 +212,33 @@ TEST_F(DriverDemoTest, F6RunsTheDemoIntoTheMainWindow) {
   x_.CloseWindow(main);
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
 }
+
+// The display going away (a logout, a dropped remote session) ends the
+// driver within seconds, idle or running the demo, with its dump, the card
+// and the flash written and nothing more asked of the dead display.
+class DriverDisplayLostTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    Start(fs::path(VELORUND_BINARY_DIR) / "bin" / "demo.bin", {"-dump", "0x8C010000:256:ram.bin"});
+  }
+
+  void EndTheDisplay(const char* key) {
+    const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
+    ASSERT_NE(debugger, 0u) << Errors();
+    if (key != nullptr) {
+      ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
+      x_.PressKey(key);
+      ASSERT_NE(x_.WaitForWindow("DYNAREC", kWait), 0u) << Errors();
+    }
+    x_.EndServer();
+    EXPECT_EQ(WaitForExit(&child_, 5.0), host::kDisplayLostExitCode) << Errors();
+    EXPECT_EQ(Text(dir_.Path() / "ram.bin"), Text(dir_.Path() / "prog.bin").substr(0, 256));
+    for (const char* image : {"dc_flash.bin", "vms.bin"})
+      EXPECT_EQ(fs::exists(dir_.Path() / image) ? fs::file_size(dir_.Path() / image) : 0, 128u * 1024) << image;
+  }
+};
+
+TEST_F(DriverDisplayLostTest, Idle) { EndTheDisplay(nullptr); }
+TEST_F(DriverDisplayLostTest, RunningTheDemo) { EndTheDisplay("F6"); }
 
 }  // namespace

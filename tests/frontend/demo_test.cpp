@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "frontend/main_window.h"
+#include "host/window/window.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/x_session.h"
@@ -92,6 +94,25 @@ class DemoWindowTest : public ::testing::Test {
     })) << "the demo's picture did not show\n" << Log();
   }
 
+  // Ends the X server under the running demo, as a logout or a dropped
+  // remote session does: the program ends within seconds, having written
+  // what Run > Exit writes, and waits on the dead display for nothing.
+  void EndTheDisplayUnderTheDemo(const char* program, const char* title) {
+    const fs::path settings = dir_.Path() / "velorund.cfg";
+    const auto before = fs::last_write_time(settings) - std::chrono::hours(1);
+    fs::last_write_time(settings, before);
+    StartAndShowTheDemo(program, title);
+    if (HasFatalFailure()) return;
+    x_.EndServer();
+    EXPECT_EQ(WaitForExit(&child_, 5.0), host::kDisplayLostExitCode) << Log();
+    EXPECT_NE(Log().find("the connection to display"), std::string::npos) << Log();
+    for (const char* image : {"dc_flash.bin", "vms.bin"}) {
+      ASSERT_TRUE(fs::exists(dir_.Path() / image)) << image;
+      EXPECT_EQ(fs::file_size(dir_.Path() / image), 128u * 1024) << image;
+    }
+    EXPECT_GT(fs::last_write_time(settings), before);
+  }
+
   uint32_t Pixel(const Screenshot& s, int x, int y) const {
     const int sx = left_ + x, sy = top_ + kMenuHeight + y;
     return s.Red(sx, sy) << 16 | s.Green(sx, sy) << 8 | s.Blue(sx, sy);
@@ -131,6 +152,14 @@ TEST_F(DemoWindowTest, RunStartShowsTheDemoAndRightMovesTheSquare) {
   EXPECT_TRUE(moved) << "the square did not move right\n" << Log();
   x_.CloseWindow(window_);
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Log();
+}
+
+TEST_F(DemoWindowTest, TheDisplayGoingAwayEndsVelorundWithItsFilesSaved) {
+  EndTheDisplayUnderTheDemo("velorund", kTitle);
+}
+
+TEST_F(DemoWindowTest, TheDisplayGoingAwayEndsVelorundOldGfxWithItsFilesSaved) {
+  EndTheDisplayUnderTheDemo("velorund_oldgfx", "Velorund Alpha v0.2a Old Gfx");
 }
 
 // The old renderer's program shows the same picture after Run > Start.

@@ -90,12 +90,16 @@ XSession::XSession(const char* screenSize) {
   display_ = XOpenDisplay(name_.c_str());
 }
 
-XSession::~XSession() {
+XSession::~XSession() { EndServer(); }
+
+void XSession::EndServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
+  display_ = nullptr;
   if (server_ > 0) {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
   }
+  server_ = -1;
 }
 
 unsigned long XSession::FindWindow(const char* title) {

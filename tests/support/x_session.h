@@ -43,6 +43,9 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool Ok() const { return display_ != nullptr; }
+  // Ends the server under its clients, as a logout or a dropped remote
+  // session does; this session's own connection is closed first.
+  void EndServer();
   const std::string& DisplayName() const { return name_; }
 
   // The first top-level window with exactly this title, waiting up to

@@ -7,7 +7,8 @@
 //
 //   velorund_debug -file program.bin [-ip_bin 1] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]
 //
-// Exit status: 0 done; 2 a bad command line or a dump that could not be
+// Exit status: 0 done; 1 the display went away (the dumps, the card and the
+// flash were written); 2 a bad command line or a dump that could not be
 // written; 128 + the signal after SIGINT or SIGTERM; 255 no window, or the
 // start-up failed (its message is on standard error).
 #include <chrono>
@@ -130,6 +131,20 @@ void RunDebugLoop() {
   }
 }
 
+HeadlessOptions g_Options;
+
+bool WriteDumps() {
+  bool dumped = true;
+  for (const DumpRequest& dump : g_Options.dumps) dumped = WriteRamDump(dump) && dumped;
+  return dumped;
+}
+
+// What the end of a run writes, and all that can be done once the display has gone.
+void SaveOnDisplayLost() {
+  WriteDumps();
+  SaveMachineFiles();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsageText, stdout);
     return 0;
   }
-  HeadlessOptions options;
+  HeadlessOptions& options = g_Options;
   std::string error;
   if (!ParseHeadlessOptions(argc, argv, &options, &error)) return Usage(error);
   ReadSettings();
@@ -153,6 +168,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velorund_debug: can't open a window: %s\n", host::WindowError());
     return kFatalExitCode;
   }
+  host::OnDisplayLost(SaveOnDisplayLost);
   host::MoveWindow(g_hMainWnd, kMainWindowPlace.x, kMainWindowPlace.y);
   if (!BindRunnerInput(host::NativeWindowHandle(g_hMainWnd))) {
     DestroyMainWindow();
@@ -165,8 +181,7 @@ int main(int argc, char** argv) {
   CloseDebuggers();
 
   int status = host::CaughtTerminationSignal() != 0 ? kSignalExitBase + host::CaughtTerminationSignal() : 0;
-  bool dumped = true;
-  for (const DumpRequest& dump : options.dumps) dumped = WriteRamDump(dump) && dumped;
+  const bool dumped = WriteDumps();
   ShutdownMachine();
   FreeInputPlugin();
   DestroyMainWindow();

@@ -1,0 +1,73 @@
+// What the program's X connections need beyond SDL: an event sent to a
+// window that is already gone ends nothing, and a display that goes away
+// ends the program with its files saved.
+#include "host/window/window.h"
+#include "host/window/window_internal.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/message_box.h"
+#include "host/process.h"
+
+namespace host {
+namespace {
+
+XErrorHandler g_pfnNextErrorHandler = nullptr;
+void (*g_pfnSaveOnDisplayLost)() = nullptr;
+
+bool UsesX() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+// SDL wakes its own waiting event loop by sending an event to the newest
+// window through a second connection. The server may take that request
+// after the window's destruction on the first one, and Xlib's default
+// handler would end the process on the BadWindow that comes back, one key
+// press later. An event for a window that is gone has nothing left to do.
+int FilterXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return g_pfnNextErrorHandler != nullptr ? g_pfnNextErrorHandler(display, error) : 0;
+}
+
+void PrintMessage(const char* text, const char* caption, MessageIcon) {
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+// Xlib's own handler calls exit(): the destructors that run then close
+// windows on the dead connection and wait on it for ever. Nothing here
+// touches the display: the program's files are written, and the process
+// ends at once.
+[[noreturn]] int DisplayLost(Display* display) {
+  std::fprintf(stderr, "%s: the connection to display %s broke; saving and ending\n", ProgramName(),
+               DisplayString(display));
+  SetMessageBoxSink(PrintMessage);  // a box would need the display
+  if (g_pfnSaveOnDisplayLost != nullptr) g_pfnSaveOnDisplayLost();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(kDisplayLostExitCode);
+}
+
+}  // namespace
+
+void FilterStaleWindowErrors() {
+  if (!UsesX()) return;
+  // SDL puts its own handler back when its video ends; this one goes on top
+  // of it each time a window is made, once.
+  const XErrorHandler previous = XSetErrorHandler(FilterXError);
+  if (previous != FilterXError) g_pfnNextErrorHandler = previous;
+}
+
+void OnDisplayLost(void (*save)()) {
+  g_pfnSaveOnDisplayLost = save;
+  // Only an X display is a connection that can break under the program.
+  if (UsesX()) XSetIOErrorHandler(DisplayLost);
+}
+
+}  // namespace host
