@@ -98,7 +98,8 @@ inline std::pair<size_t, size_t> LongestUnbroken(const std::vector<int16_t>& fra
       start = f + (quiet ? 1 : 0);
     }
   }
-  close(count - silent);
+  // A lone silent frame is a zero crossing, at the end as anywhere else.
+  close(silent > 1 ? count - silent : count);
   return best;
 }
 
