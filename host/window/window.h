@@ -24,7 +24,9 @@ constexpr int kDisplayLostExitCode = 1;
 // Once the window is up: when the connection to its display breaks (the X
 // server ended, a remote session dropped), `save` runs and the process ends
 // at once with kDisplayLostExitCode, closing no window. `save` may only
-// write files; message boxes go to standard error from then on.
+// write files; message boxes go to standard error from then on. A write to
+// a closed pipe or socket fails with EPIPE from here on instead of raising
+// SIGPIPE.
 void OnDisplayLost(void (*save)());
 
 // The SDL_Window behind it, handed to the input plug-in.

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +55,10 @@ void PrintMessage(const char* text, const char* caption, MessageIcon) {
   _exit(kDisplayLostExitCode);
 }
 
+// Caught rather than ignored, so that programs started from here get the
+// default back at exec.
+void IgnoreBrokenPipe(int) {}
+
 }  // namespace
 
 void FilterStaleWindowErrors() {
@@ -67,7 +72,16 @@ void FilterStaleWindowErrors() {
 void OnDisplayLost(void (*save)()) {
   g_pfnSaveOnDisplayLost = save;
   // Only an X display is a connection that can break under the program.
-  if (UsesX()) XSetIOErrorHandler(DisplayLost);
+  if (!UsesX()) return;
+  XSetIOErrorHandler(DisplayLost);
+  // A request written after the server has gone would raise SIGPIPE and end
+  // the process before Xlib sees the broken connection; the write fails
+  // instead, and Xlib calls the handler above.
+  struct sigaction action = {};
+  action.sa_handler = IgnoreBrokenPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &action, nullptr);
 }
 
 }  // namespace host
