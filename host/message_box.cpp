@@ -7,14 +7,18 @@
 namespace host {
 namespace {
 
-void ShowRealBox(const char* text, const char* caption, MessageIcon) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
+void ShowRealBox(const char* text, const char* caption, MessageIcon icon) {
+  PrintMessageBox(text, caption, icon);
   ShowMessageWindow(text, caption);
 }
 
 MessageBoxSink g_pfnSink = ShowRealBox;
 
 }  // namespace
+
+void PrintMessageBox(const char* text, const char* caption, MessageIcon) {
+  std::fprintf(stderr, "%s: %s\n", caption, text);
+}
 
 void ShowMessageBox(const char* text, const char* caption, MessageIcon icon) {
   g_pfnSink(text, caption, icon);

@@ -12,6 +12,9 @@ using MessageBoxSink = void (*)(const char* text, const char* caption, MessageIc
 
 void ShowMessageBox(const char* text, const char* caption, MessageIcon icon = MessageIcon::kError);
 
+// The box's text on standard error alone: a sink for where no box can be shown.
+void PrintMessageBox(const char* text, const char* caption, MessageIcon icon);
+
 // Routes every box to `sink` (null: the real box again); returns the old sink.
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 

@@ -37,10 +37,6 @@ int FilterXError(Display* display, XErrorEvent* error) {
   return g_pfnNextErrorHandler != nullptr ? g_pfnNextErrorHandler(display, error) : 0;
 }
 
-void PrintMessage(const char* text, const char* caption, MessageIcon) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-}
-
 // Xlib's own handler calls exit(): the destructors that run then close
 // windows on the dead connection and wait on it for ever. Nothing here
 // touches the display: the program's files are written, and the process
@@ -48,7 +44,7 @@ void PrintMessage(const char* text, const char* caption, MessageIcon) {
 [[noreturn]] int DisplayLost(Display* display) {
   std::fprintf(stderr, "%s: the connection to display %s broke; saving and ending\n", ProgramName(),
                DisplayString(display));
-  SetMessageBoxSink(PrintMessage);  // a box would need the display
+  SetMessageBoxSink(PrintMessageBox);  // a box would need the display
   if (g_pfnSaveOnDisplayLost != nullptr) g_pfnSaveOnDisplayLost();
   std::fflush(stdout);
   std::fflush(stderr);
