@@ -68,12 +68,12 @@ void SetWindowError(const char* reason) { g_sWindowError = reason; }
 Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
   // The program handles SIGINT and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  FilterStaleWindowErrors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Refuse(SDL_GetError());
   if (VideoShowsNothing()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return Refuse("no display");
   }
-  FilterStaleWindowErrors();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

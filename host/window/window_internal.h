@@ -17,8 +17,9 @@ void SetWindowError(const char* reason);
 // The program's window; null before it is made.
 SDL_Window* MainSdlWindow();
 
-// Once SDL's video is up: an X error about an event sent to a window that
-// is gone no longer ends the process.
+// Before SDL's video starts: an X error about an event sent to a window
+// that is gone no longer ends the process, up to SDL's last look at its
+// connections.
 void FilterStaleWindowErrors();
 
 // Hands an event to the GUI layer once it is up; true when the GUI used it.

@@ -58,11 +58,13 @@ void IgnoreBrokenPipe(int) {}
 }  // namespace
 
 void FilterStaleWindowErrors() {
-  if (!UsesX()) return;
-  // SDL puts its own handler back when its video ends; this one goes on top
-  // of it each time a window is made, once.
-  const XErrorHandler previous = XSetErrorHandler(FilterXError);
-  if (previous != FilterXError) g_pfnNextErrorHandler = previous;
+  // Once, and before SDL's video starts: SDL's own handler then passes
+  // errors on to this one, and SDL puts this one back when its video ends,
+  // just before it closes its connections and reads what errors remain.
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  g_pfnNextErrorHandler = XSetErrorHandler(FilterXError);
 }
 
 void OnDisplayLost(void (*save)()) {

@@ -1,7 +1,7 @@
 // The program's X connection beside SDL, on a private Xvfb server: an event
 // sent to a window that has just gone (as SDL's wakeup of its own event
-// loop does, from a second connection) ends nothing, while any other X
-// error still reaches the handler that was there before.
+// loop does, from a second connection) ends nothing, even once SDL's video
+// has ended, while any other X error still reaches Xlib's own handler.
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros would rename some of its names.
 #include <SDL.h>
@@ -40,11 +40,16 @@ void SendToAWindowThatHasGone(const std::string& display, bool alsoAnotherError)
   event.xclient.window = id;
   event.xclient.format = 8;
   XSendEvent(other, id, False, NoEventMask, &event);
-  XSync(other, False);
   if (alsoAnotherError) {
-    XMapWindow(other, id);  // BadWindow of another request
     XSync(other, False);
+    XMapWindow(other, id);  // BadWindow of another request
+  } else {
+    // The error comes back after SDL's video has ended, as it does when the
+    // window was the last thing to go before the program closed.
+    XFlush(other);
+    host::DestroyWindow(window);
   }
+  XSync(other, False);
   _exit(0);  // a forked child leaves the parent's state alone
 }
 
