@@ -1,6 +1,7 @@
 #include "host/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,39 @@ std::string FinalTarget(const char* path) {
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
   return current.string();
+}
+
+// Tries at new names when one is taken; a clash is already rare at six
+// random characters.
+constexpr int kTemporaryAttempts = 100;
+
+// A fresh temporary beside `target`, "<target>.XXXXXX.tmp", created here and
+// now: whatever already bears a name (a link included) is never opened, and
+// two programs saving the same file never touch each other's temporary.
+// The descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& target, std::string* temporary) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    std::string suffix;
+    for (unsigned char byte : random) suffix += kLetters[byte % (sizeof kLetters - 1)];
+    *temporary = target + "." + suffix + ".tmp";
+    const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        kNewFileMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The rename itself reaches the disk only with its folder.
+void SyncFolderOf(const std::string& path) {
+  const fs::path folder = fs::path(path).parent_path();
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
@@ -104,18 +138,17 @@ int ReplaceFile(const char* path, const void* data, size_t size) {
   struct stat old;
   const bool replacing = stat(target.c_str(), &old) == 0;
   if (replacing && !S_ISREG(old.st_mode)) return kNotRegularFile;
-  const std::string temporary = target + ".tmp";
-  // Whatever bears the temporary's name (a link planted to a file of the
-  // user's included) is removed, never written through.
-  unlink(temporary.c_str());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      kNewFileMode);
+  std::string temporary;
+  const int fd = CreateTemporary(target, &temporary);
   if (fd < 0) return errno;
   bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
   if (ok && replacing) ok = fchmod(fd, old.st_mode & 07777) == 0;
   int error = ok ? 0 : errno;
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) == 0) {
+    SyncFolderOf(target);
+    return 0;
+  }
   if (error == 0) error = errno;
   unlink(temporary.c_str());
   return error;

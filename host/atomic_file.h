@@ -32,11 +32,12 @@ FileFacts InspectFile(const char* path);
 // system's error.
 std::FILE* OpenRegularFile(const char* path, int* error);
 
-// Writes `size` bytes to "<file>.tmp" beside the file, flushes them to disk
-// and renames the result over the file. A symbolic link is written through:
-// the file replaced is its target. A stale temporary is removed first and the
-// new one is created afresh, so no existing file or link is ever opened for
-// writing. An existing file's mode is kept; one that is not a regular file is
+// Writes `size` bytes to a temporary file of its own beside the file
+// ("<file>.XXXXXX.tmp", created exclusively, never through a link), flushes
+// them to disk and renames the result over the file, so the file is whole,
+// old or new, at every moment, and two programs saving it at once each land
+// a whole file. A symbolic link is written through: the file replaced is its
+// target. An existing file's mode is kept; one that is not a regular file is
 // refused. On any failure the temporary file is removed, the file keeps its
 // old contents and the result is the error; 0 on success.
 int ReplaceFile(const char* path, const void* data, size_t size);

@@ -246,7 +246,7 @@ TEST_F(BindingsTest, SaveKeepsWhatTheUserLeftUnderTheName) {
     }
     if (c.form == FileForm::kPlantedTemporary) {
       EXPECT_EQ(ReadFile().size(), size_t{kBindingsFileSize});
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("velorund.input.tmp")));
+      EXPECT_TRUE(LeftTemporaries(kBindingsFileName).empty());
     }
   }
 }

@@ -92,7 +92,7 @@ TEST(HostileFilesTest, TheRunnerStartsAndKeepsWhatTheUserLeft) {
       }
       if (c.form == FileForm::kPlantedTemporary && saved.savedByTheRunner) {
         EXPECT_EQ(fs::file_size(saved.name), kImageSize);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(std::string(saved.name) + ".tmp")));
+        EXPECT_TRUE(LeftTemporaries(saved.name).empty());
       }
     }
   }
@@ -161,7 +161,7 @@ TEST(HostileFilesTest, TheProgramStartsAndKeepsWhatTheUserLeftOfItsSettings) {
     }
     if (c.form == FileForm::kPlantedTemporary) {
       EXPECT_EQ(fs::file_size("velorund.cfg"), 16u);
-      EXPECT_FALSE(fs::exists(fs::symlink_status("velorund.cfg.tmp")));
+      EXPECT_TRUE(LeftTemporaries("velorund.cfg").empty());
     }
   }
 }

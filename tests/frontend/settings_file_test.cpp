@@ -121,7 +121,7 @@ TEST_F(SettingsFileTest, WritingKeepsWhatTheUserLeftUnderTheName) {
     }
     if (c.form == FileForm::kPlantedTemporary) {
       EXPECT_EQ(ReadFileBytes(kSettingsFileName), written);
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("velorund.cfg.tmp")));
+      EXPECT_TRUE(LeftTemporaries(kSettingsFileName).empty());
     }
   }
 }

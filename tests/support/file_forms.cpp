@@ -85,11 +85,27 @@ FileState LookAt(const std::string& path) {
 
 std::vector<std::string> KeptPaths(const std::string& name, FileForm form) {
   switch (form) {
-    case FileForm::kPlantedTemporary: return {UserFile(name)};
+    case FileForm::kPlantedTemporary: return {name + ".tmp", UserFile(name)};
     case FileForm::kLinkToRegular: return {name};  // the link; its target is written through
     case FileForm::kLinkToDevice: return {name, DeviceNode(name)};
     default: return {name};
   }
+}
+
+std::vector<std::string> LeftTemporaries(const std::string& path) {
+  const fs::path file = path;
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string prefix = file.filename().string() + ".";
+  const std::string suffix = ".tmp";
+  constexpr size_t kRandomLength = 6;
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == prefix.size() + kRandomLength + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix))
+      left.push_back(entry.path().string());
+  }
+  return left;
 }
 
 size_t Occurrences(const std::string& haystack, const std::string& text) {

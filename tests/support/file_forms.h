@@ -9,7 +9,7 @@
 #include <vector>
 
 enum class FileForm {
-  kPlantedTemporary,  // "<name>.tmp" is a link to a file of the user's
+  kPlantedTemporary,  // "<name>.tmp", a save's old temporary name, is a link to a file of the user's
   kLinkToRegular,     // a link to a regular file of the user's (16 bytes)
   kLinkToDevice,      // a link to a character device made in the folder
   kFifo,
@@ -48,6 +48,10 @@ FileState LookAt(const std::string& path);
 // The paths a program must leave exactly as they are after `name` was made
 // in `form`.
 std::vector<std::string> KeptPaths(const std::string& name, FileForm form);
+
+// The temporaries that saves of `path` ("<path>.XXXXXX.tmp") left in its
+// folder; none after a save that ended, whether it landed or failed.
+std::vector<std::string> LeftTemporaries(const std::string& path);
 
 // How often `text` occurs in `haystack`.
 size_t Occurrences(const std::string& haystack, const std::string& text);

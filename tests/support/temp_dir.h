@@ -23,3 +23,5 @@ class TempWorkingDir {
 // Whole-file helpers for tests.
 std::vector<unsigned char> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+// The names in the working directory, sorted.
+std::vector<std::string> FolderNames();

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "InputIntf/config_dialog.h"
+#include "host/atomic_file.h"
 #include "tools/controller_picture/controller_drawing.h"
 
 namespace {
@@ -43,22 +44,28 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int 
   return bytes;
 }
 
-bool WriteArray(const char* path, const std::vector<uint8_t>& jpeg) {
-  std::ofstream out(path);
-  out << "// The configuration dialog's picture, a baseline JPEG written by\n"
-         "// tools/controller_picture from its drawing. Do not edit; run the tool again.\n"
-         "#include \"InputIntf/dialog_picture.h\"\n\n"
-         "const uint8_t g_pictureJpeg[] = {";
+std::string ArraySource(const std::vector<uint8_t>& jpeg) {
+  std::string text =
+      "// The configuration dialog's picture, a baseline JPEG written by\n"
+      "// tools/controller_picture from its drawing. Do not edit; run the tool again.\n"
+      "#include \"InputIntf/dialog_picture.h\"\n\n"
+      "const uint8_t g_pictureJpeg[] = {";
   for (size_t i = 0; i < jpeg.size(); ++i) {
-    out << (i % kBytesPerLine == 0 ? "\n    " : " ");
+    text += i % kBytesPerLine == 0 ? "\n    " : " ";
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X,", jpeg[i]);
-    out << hex;
+    text += hex;
   }
-  out << "\n};\n\nconst size_t g_pictureJpegSize = sizeof g_pictureJpeg;\n";
-  // A full disk shows only at the flush or the close.
-  out.close();
-  return !out.fail();
+  text += "\n};\n\nconst size_t g_pictureJpegSize = sizeof g_pictureJpeg;\n";
+  return text;
+}
+
+// The file lands whole or not at all: a cut source would build, or be committed.
+bool Write(const char* path, const void* data, size_t size) {
+  const int error = host::ReplaceFile(path, data, size);
+  if (error == 0) return true;
+  std::fprintf(stderr, "controller_picture: can't write %s: %s\n", path, host::FileErrorText(error));
+  return false;
 }
 
 }  // namespace
@@ -70,18 +77,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> jpeg =
       EncodeJpeg(DrawController(kPictureWidth, kPictureHeight), kPictureWidth, kPictureHeight);
-  if (!WriteArray(argv[1], jpeg)) {
-    std::fprintf(stderr, "controller_picture: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  if (argc == 3) {
-    std::ofstream picture(argv[2], std::ios::binary);
-    picture.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    picture.close();
-    if (picture.fail()) {
-      std::fprintf(stderr, "controller_picture: cannot write %s\n", argv[2]);
-      return 1;
-    }
-  }
+  const std::string source = ArraySource(jpeg);
+  if (!Write(argv[1], source.data(), source.size())) return 1;
+  if (argc == 3 && !Write(argv[2], jpeg.data(), jpeg.size())) return 1;
   return 0;
 }

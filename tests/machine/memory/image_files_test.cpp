@@ -11,6 +11,7 @@
 #include "host/atomic_file.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
+#include "support/file_forms.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -76,7 +77,8 @@ TEST_F(ImageFilesTest, SavesWriteWholeBlocks) {
   SaveFlash();
   EXPECT_EQ(ReadFileBytes(kVmuFileName), card);
   EXPECT_EQ(ReadFileBytes(kFlashFileName), flash);
-  EXPECT_FALSE(std::filesystem::exists(std::string(kVmuFileName) + ".tmp"));
+  EXPECT_TRUE(LeftTemporaries(kVmuFileName).empty());
+  EXPECT_TRUE(LeftTemporaries(kFlashFileName).empty());
 }
 
 // Saves fail as on a full disk while one of these lives.
@@ -98,13 +100,11 @@ TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
   WriteFileBytes(kVmuFileName, old);
   ASSERT_EQ(BuildMemoryMap(), 0u);
   g_pVmuImage[0] ^= 0xFF;
-  const std::string temporary = std::string(kVmuFileName) + ".tmp";
-
   auto fullDisk = std::make_unique<FullDisk>();
   testing::internal::CaptureStderr();
   for (int attempt = 0; attempt < 2; ++attempt) {
     SaveVmu();
-    EXPECT_FALSE(std::filesystem::exists(temporary)) << "the temporary file is left behind";
+    EXPECT_TRUE(LeftTemporaries(kVmuFileName).empty()) << "the temporary file is left behind";
   }
   const std::string reported = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ReadFileBytes(kVmuFileName), old);
@@ -127,12 +127,13 @@ TEST_F(ImageFilesTest, AFailedFirstSaveSaysWhyWithoutAnOldFile) {
       << reported;
   EXPECT_EQ(reported.find("old file"), std::string::npos) << reported;
   EXPECT_FALSE(std::filesystem::exists(kFlashFileName));
-  EXPECT_FALSE(std::filesystem::exists(std::string(kFlashFileName) + ".tmp"));
+  EXPECT_TRUE(LeftTemporaries(kFlashFileName).empty());
 }
 
-// A temporary left under the save's name, even a link to a file of the
-// user's, is removed and never written through.
-TEST_F(ImageFilesTest, APlantedTemporaryIsRemovedNotWrittenThrough) {
+// A link planted under the name a temporary once had ("<name>.tmp"), to a
+// file of the user's, is neither written through nor removed: each save
+// makes a temporary of its own.
+TEST_F(ImageFilesTest, APlantedTemporaryIsNeitherWrittenThroughNorRemoved) {
   const auto mine = Numbered(5000, 4);
   WriteFileBytes("mine.bin", mine);
   ASSERT_EQ(BuildMemoryMap(), 0u);
@@ -144,7 +145,8 @@ TEST_F(ImageFilesTest, APlantedTemporaryIsRemovedNotWrittenThrough) {
     EXPECT_EQ(ReadFileBytes("mine.bin"), mine);
     EXPECT_FALSE(std::filesystem::is_symlink(name));
     EXPECT_EQ(std::filesystem::file_size(name), name == kVmuFileName ? kVmuImageSize : kFlashSize);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)));
+    EXPECT_EQ(std::filesystem::read_symlink(temporary), "mine.bin");
+    EXPECT_TRUE(LeftTemporaries(name).empty());
   }
 }
 
