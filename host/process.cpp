@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -17,6 +18,16 @@ namespace {
 volatile sig_atomic_t g_iCaughtSignal = 0;
 
 void RecordSignal(int signal) { g_iCaughtSignal = signal; }
+
+void IgnoreSignal(int) {}
+
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
 
 constexpr Uint32 kSignalWatchMs = 50;
 
@@ -31,12 +42,21 @@ Uint32 WatchForSignal(Uint32 interval, void*) {
 }  // namespace
 
 void CatchTerminationSignals() {
-  struct sigaction action = {};
-  action.sa_handler = RecordSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) Catch(signal, RecordSignal);
+}
+
+void FailWritesToBrokenPipes() { Catch(SIGPIPE, IgnoreSignal); }
+
+bool HoldClosedStandardStreams() {
+  bool outputClosed = false;
+  // In order: open() takes the lowest free descriptor, the closed one.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputClosed = true;
+    const int held = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (held != fd && held >= 0) close(held);
+  }
+  return outputClosed;
 }
 
 int CaughtTerminationSignal() { return g_iCaughtSignal; }

@@ -18,11 +18,22 @@ struct CpuidRegisters {
   uint32_t edx;
 };
 
-// SIGINT and SIGTERM are recorded instead of ending the process, so that a
-// program can stop where it likes and write what it holds.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed, a remote session
+// dropped) are recorded instead of ending the process, so that a program can
+// stop where it likes and write what it holds.
 void CatchTerminationSignals();
-// The signal caught (SIGINT or SIGTERM), 0 while none came.
+// The signal caught (SIGINT, SIGTERM or SIGHUP), 0 while none came.
 int CaughtTerminationSignal();
+// A write to a pipe or socket whose reader has gone fails with EPIPE instead
+// of raising SIGPIPE, so that the program goes on to save its files. Caught
+// rather than ignored, so that programs started from here get the default
+// back at exec.
+void FailWritesToBrokenPipes();
+// Puts /dev/null on standard input, output or error where the program was
+// started with them closed, so that no file the program opens later takes
+// their place and receives its lines. Whether standard output was closed:
+// a program that prints results reports that as a failed write.
+bool HoldClosedStandardStreams();
 // For the windowed programs: a caught signal is also posted once as a quit
 // event, which ends every modal dialog or box that waits on the event queue
 // (the program's, the input plug-in's, the CD library's) as a quit would.

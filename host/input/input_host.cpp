@@ -39,7 +39,7 @@ InputHost::~InputHost() {
 }
 
 bool InputHost::Open() {
-  // A library must not take the host program's SIGINT and SIGTERM: SDL would
+  // A library must not take the host program's termination signals: SDL would
   // turn them into quit events that a program without a window never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(kInputSubsystems) != 0) return false;

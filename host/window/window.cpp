@@ -66,7 +66,7 @@ SDL_Window* MainSdlWindow() { return g_uMainWindowId != 0 ? SDL_GetWindowFromID(
 void SetWindowError(const char* reason) { g_sWindowError = reason; }
 
 Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
-  // The program handles SIGINT and SIGTERM itself.
+  // The program handles SIGINT, SIGTERM and SIGHUP itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   FilterStaleWindowErrors();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Refuse(SDL_GetError());

@@ -7,7 +7,6 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,10 +50,6 @@ int FilterXError(Display* display, XErrorEvent* error) {
   _exit(kDisplayLostExitCode);
 }
 
-// Caught rather than ignored, so that programs started from here get the
-// default back at exec.
-void IgnoreBrokenPipe(int) {}
-
 }  // namespace
 
 void FilterStaleWindowErrors() {
@@ -75,11 +70,7 @@ void OnDisplayLost(void (*save)()) {
   // A request written after the server has gone would raise SIGPIPE and end
   // the process before Xlib sees the broken connection; the write fails
   // instead, and Xlib calls the handler above.
-  struct sigaction action = {};
-  action.sa_handler = IgnoreBrokenPipe;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGPIPE, &action, nullptr);
+  FailWritesToBrokenPipes();
 }
 
 }  // namespace host

@@ -108,6 +108,10 @@ TEST_F(BootTest, RawBinaryWithAndWithoutHeaderImageAndIpBinAllRunTheProgram) {
       {{"-file", "game.iso"}, 0},
       {{"-file:demo.ISO"}, 0},
       {{"-file", "my prog.bin"}, 0},
+      {{"-file:my prog.bin"}, 0},
+      // The quotes passed on by a launcher that does not split as a shell.
+      {{"-file:\"my prog.bin\""}, 0},
+      {{"-file", "\"my prog.bin\""}, 0},
       {{"-file:prog.bin", "-ip_bin:1"}, kIpBinMark},
       {{"-file", "game.iso", "-ip_bin", "1"}, kIpBinMark},
   };
@@ -278,11 +282,12 @@ TEST_F(BootTest, AStoppedProgramEndsTheRunWithItsLine) {
   }
 }
 
-// SIGTERM and SIGINT end the run at the end of the frame, dumps written, with
-// 128 + the signal, as `timeout` and a shell expect.
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) end the run at the end of
+// the frame, dumps written, with 128 + the signal, as `timeout` and a shell
+// expect.
 TEST_F(BootTest, TerminationSignalsEndTheRunWithItsDumps) {
   WriteFileBytes("spin.bin", {0xFE, 0xAF, 0x09, 0x00});  // bra to itself; nop
-  for (const auto& [signal, status] : {std::pair{"TERM", 143}, std::pair{"INT", 130}}) {
+  for (const auto& [signal, status] : {std::pair{"TERM", 143}, std::pair{"INT", 130}, std::pair{"HUP", 129}}) {
     SCOPED_TRACE(signal);
     fs::remove("ram.bin");
     const ProcessResult result =
@@ -292,19 +297,6 @@ TEST_F(BootTest, TerminationSignalsEndTheRunWithItsDumps) {
                    90);
     EXPECT_EQ(result.exitCode, status) << result.err;
     EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes({0xFE, 0xAF, 0x09, 0x00}));
-  }
-}
-
-// A dump that cannot be written in full fails the run, however small: the
-// loss shows at the flush or the close.
-TEST_F(BootTest, ADumpToAFullDiskFails) {
-  for (const char* length : {"1", "48", "4096", "65536", "0x100000"}) {
-    SCOPED_TRACE(length);
-    const ProcessResult result =
-        Run({"-file", "prog.bin", "-frames", "0", "-dump", std::string("0x8C010000:") + length + ":/dev/full"});
-    EXPECT_EQ(result.exitCode, kUsage);
-    EXPECT_NE(result.err.find("can't write /dev/full: No space left on device"), std::string::npos)
-        << result.err;
   }
 }
 
@@ -372,7 +364,7 @@ TEST_F(BootTest, ARunLeavesTheImageFilesAsTheyMayBe) {
       if (c.kind == kLink) {
         EXPECT_TRUE(fs::is_symlink(name));
       }
-      EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+      EXPECT_TRUE(LeftTemporaries(file.string()).empty());
       // Each refusal is said once, naming the file.
       const size_t said = result.err.find(name);
       EXPECT_EQ(said != std::string::npos, !c.written) << result.err;

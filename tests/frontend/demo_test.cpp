@@ -2,6 +2,7 @@
 // headless runner, and in velorund's window on a private X server, with the
 // real plug-in, started by Run > Start and moved by a held Right key.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stb_image.h>
 
 #include <chrono>
@@ -94,23 +95,28 @@ class DemoWindowTest : public ::testing::Test {
     })) << "the demo's picture did not show\n" << Log();
   }
 
-  // Ends the X server under the running demo, as a logout or a dropped
-  // remote session does: the program ends within seconds, having written
-  // what Run > Exit writes, and waits on the dead display for nothing.
-  void EndTheDisplayUnderTheDemo(const char* program, const char* title) {
+  // Ends the running demo by `end`: the program ends within seconds with
+  // `status`, having written what Run > Exit writes.
+  void EndTheDemo(const char* program, const char* title, const std::function<void()>& end, int status) {
     const fs::path settings = dir_.Path() / "velorund.cfg";
     const auto before = fs::last_write_time(settings) - std::chrono::hours(1);
     fs::last_write_time(settings, before);
     StartAndShowTheDemo(program, title);
     if (HasFatalFailure()) return;
-    x_.EndServer();
-    EXPECT_EQ(WaitForExit(&child_, 5.0), host::kDisplayLostExitCode) << Log();
-    EXPECT_NE(Log().find("the connection to display"), std::string::npos) << Log();
+    end();
+    EXPECT_EQ(WaitForExit(&child_, 5.0), status) << Log();
     for (const char* image : {"dc_flash.bin", "vms.bin"}) {
       ASSERT_TRUE(fs::exists(dir_.Path() / image)) << image;
       EXPECT_EQ(fs::file_size(dir_.Path() / image), 128u * 1024) << image;
     }
     EXPECT_GT(fs::last_write_time(settings), before);
+  }
+
+  // Ends the X server under the running demo, as a logout or a dropped
+  // remote session does; the program waits on the dead display for nothing.
+  void EndTheDisplayUnderTheDemo(const char* program, const char* title) {
+    EndTheDemo(program, title, [&] { x_.EndServer(); }, host::kDisplayLostExitCode);
+    EXPECT_NE(Log().find("the connection to display"), std::string::npos) << Log();
   }
 
   uint32_t Pixel(const Screenshot& s, int x, int y) const {
@@ -160,6 +166,11 @@ TEST_F(DemoWindowTest, TheDisplayGoingAwayEndsVelorundWithItsFilesSaved) {
 
 TEST_F(DemoWindowTest, TheDisplayGoingAwayEndsVelorundOldGfxWithItsFilesSaved) {
   EndTheDisplayUnderTheDemo("velorund_oldgfx", "Velorund Alpha v0.2a Old Gfx");
+}
+
+// The terminal that started it closed: SIGHUP saves and ends as SIGTERM does.
+TEST_F(DemoWindowTest, AHangUpEndsVelorundWithItsFilesSaved) {
+  EndTheDemo("velorund", kTitle, [&] { kill(child_, SIGHUP); }, 0);
 }
 
 // The old renderer's program shows the same picture after Run > Start.

@@ -8,9 +8,10 @@
 //   velorund_debug -file program.bin [-ip_bin 1] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]
 //
 // Exit status: 0 done; 1 the display went away (the dumps, the card and the
-// flash were written); 2 a bad command line or a dump that could not be
-// written; 128 + the signal after SIGINT or SIGTERM; 255 no window, or the
-// start-up failed (its message is on standard error).
+// flash were written); 2 a bad command line, or a dump or the run lines on
+// standard output that could not be written; 128 + the signal after SIGINT,
+// SIGTERM or SIGHUP; 255 no window, or the start-up failed (its message is on
+// standard error).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -26,7 +27,6 @@
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
 #include "host/fault_handler.h"
-#include "host/message_box.h"
 #include "host/process.h"
 #include "host/window/window.h"
 #include "machine/sh4/sh4.h"
@@ -148,12 +148,11 @@ void SaveOnDisplayLost() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::CatchTerminationSignals();
+  SetUpRunnerProcess();
   host::PostQuitOnTerminationSignal();
-  host::SetMessageBoxSink(PrintRunnerMessage);
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsageText, stdout);
-    return 0;
+    return FlushStandardOutput() ? 0 : kUsageExitCode;
   }
   HeadlessOptions& options = g_Options;
   std::string error;
@@ -181,10 +180,11 @@ int main(int argc, char** argv) {
   CloseDebuggers();
 
   int status = host::CaughtTerminationSignal() != 0 ? kSignalExitBase + host::CaughtTerminationSignal() : 0;
-  const bool dumped = WriteDumps();
+  bool written = WriteDumps();
   ShutdownMachine();
   FreeInputPlugin();
   DestroyMainWindow();
-  if (!dumped && status == 0) status = kUsageExitCode;
+  written = FlushStandardOutput() && written;
+  if (!written && status == 0) status = kUsageExitCode;
   return status;
 }

@@ -9,17 +9,20 @@
 //                     [-min-seconds S] [-dump ADDRESS:LENGTH:FILE ...]
 //                     [-screenshot FILE]
 //
-// After the run it prints "frames per second: F", emulated frames per second
-// of host time (about 60 for a paced run).
+// After the run it writes the dumps, the screenshot, the flash and the card,
+// then prints "frames per second: F", emulated frames per second of host time
+// (about 60 for a paced run).
 //
-// A run ends early, dumps still written, when the SH-4 stops on a halfword
+// A run ends early, files still written, when the SH-4 stops on a halfword
 // that is no instruction (a program that returned to the boot ROM stops so at
-// 0x8C000004), or at the end of the frame in which SIGINT or SIGTERM came.
+// 0x8C000004), or at the end of the frame in which SIGINT, SIGTERM or SIGHUP
+// came.
 //
 // Exit status: 0 done, or the program returned to the boot ROM; 2 a bad
-// command line, or a dump or screenshot that could not be written; 3 the SH-4 stopped on
-// no instruction; 128 + the signal after SIGINT or SIGTERM; 255 the start-up
-// failed (its message is on standard error).
+// command line, or a dump, screenshot or the line that could not be written;
+// 3 the SH-4 stopped on no instruction; 128 + the signal after SIGINT,
+// SIGTERM or SIGHUP; 255 the start-up failed (its message is on standard
+// error).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -32,7 +35,6 @@
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
 #include "host/fault_handler.h"
-#include "host/message_box.h"
 #include "host/process.h"
 #include "machine/bios/system_bios.h"
 #include "machine/sh4/sh4.h"
@@ -70,7 +72,7 @@ int Usage(const std::string& error) {
 
 int Help() {
   std::printf(kUsageText, HeadlessOptions{}.uFrames);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kUsageExitCode;
+  return FlushStandardOutput() ? 0 : kUsageExitCode;
 }
 
 // After a frame: the exit status of a CPU that stopped on a halfword with no
@@ -114,8 +116,7 @@ int RunFrames(uint32_t frames, std::chrono::steady_clock::time_point until, Fram
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::CatchTerminationSignals();
-  host::SetMessageBoxSink(PrintRunnerMessage);
+  SetUpRunnerProcess();
   if (AsksForHelp(argc, argv)) return Help();
   HeadlessOptions options;
   std::string error;
@@ -138,16 +139,18 @@ int main(int argc, char** argv) {
                    ? kSignalExitBase + host::CaughtTerminationSignal()
                    : RunFrames(options.uFrames, until, options.bPaced ? &pacer : nullptr, &run);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("frames per second: %.1f\n", seconds > 0 ? run / seconds : 0.0);
-  std::fflush(stdout);
 
-  bool dumped = true;
-  for (const DumpRequest& dump : options.dumps) dumped = WriteRamDump(dump) && dumped;
-  if (!options.screenshot.empty()) dumped = WriteScreenshot(options.screenshot) && dumped;
+  // The files first, so that what becomes of standard output (a reader that
+  // quit, a full disk) cannot cost them.
+  bool written = true;
+  for (const DumpRequest& dump : options.dumps) written = WriteRamDump(dump) && written;
+  if (!options.screenshot.empty()) written = WriteScreenshot(options.screenshot) && written;
   ShutdownMachine();
   FreeInputPlugin();
-  // A signal's status stands, as a shell expects; else a lost dump is the
-  // failure that matters.
-  if (!dumped && status < kSignalExitBase) status = kUsageExitCode;
+  std::printf("frames per second: %.1f\n", seconds > 0 ? run / seconds : 0.0);
+  written = FlushStandardOutput() && written;
+  // A signal's status stands, as a shell expects; else a lost file or line
+  // is the failure that matters.
+  if (!written && status < kSignalExitBase) status = kUsageExitCode;
   return status;
 }

@@ -9,10 +9,24 @@
 #include "frontend/input_plugin.h"
 #include "graphics/old_renderer/old_renderer_binding.h"
 #include "graphics/tile_renderer/tile_renderer_binding.h"
+#include "host/atomic_file.h"
 #include "host/dynamic_library.h"
 #include "host/process.h"
 #include "machine/memory/guest_span.h"
 #include "tools/velorund_headless/idle_input.h"
+
+namespace {
+
+bool g_bOutputClosed = false;  // standard output was closed when the runner started
+
+}  // namespace
+
+void SetUpRunnerProcess() {
+  host::CatchTerminationSignals();
+  host::FailWritesToBrokenPipes();
+  g_bOutputClosed = host::HoldClosedStandardStreams();
+  host::SetMessageBoxSink(PrintRunnerMessage);
+}
 
 void PrintRunnerMessage(const char* text, const char* caption, host::MessageIcon) {
   std::fprintf(stderr, "%s: %s: %s\n", host::ProgramName(), caption, text);
@@ -40,6 +54,14 @@ bool BindRunnerInput(void* window) {
   return true;
 }
 
+bool WriteWholeFile(const std::string& file, const void* data, size_t size) {
+  const int error = host::ReplaceFile(file.c_str(), data, size);
+  if (error == 0) return true;
+  std::fprintf(stderr, "%s: can't write %s: %s\n", host::ProgramName(), file.c_str(),
+               host::FileErrorText(error));
+  return false;
+}
+
 bool WriteRamDump(const DumpRequest& dump) {
   const GuestSpan span = RamSpan(dump.uAddress, dump.uLength);
   if (span.pHost == nullptr || span.uLength != dump.uLength) {
@@ -47,18 +69,13 @@ bool WriteRamDump(const DumpRequest& dump) {
                  dump.uLength);
     return false;
   }
-  // A full disk shows only at the flush or the close: both are checked.
-  std::FILE* out = std::fopen(dump.file.c_str(), "wb");
-  bool written = out != nullptr;
-  if (written) {
-    written = std::fwrite(span.pHost, 1, span.uLength, out) == span.uLength;
-    written = std::fflush(out) == 0 && written;
-    written = std::fclose(out) == 0 && written;
-  }
-  if (!written) {
-    std::fprintf(stderr, "%s: can't write %s: %s\n", host::ProgramName(), dump.file.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  return true;
+  return WriteWholeFile(dump.file, span.pHost, span.uLength);
+}
+
+bool FlushStandardOutput() {
+  // A full disk or a reader that quit shows only at the flush.
+  if (!g_bOutputClosed && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "%s: can't write to standard output: %s\n", host::ProgramName(),
+               std::strerror(g_bOutputClosed ? EBADF : errno));
+  return false;
 }

@@ -1,11 +1,19 @@
 // What velorund_headless and velorund_debug share around the machine they
-// boot: the messages on standard error, the renderer, the input plug-in and
-// the RAM dumps.
+// boot: the messages on standard error, the renderer, the input plug-in, the
+// files they write and their standard output.
 // Lines carry the running program's name.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "host/message_box.h"
 #include "tools/velorund_headless/headless_options.h"
+
+// Termination signals recorded (SIGINT, SIGTERM, SIGHUP), a broken pipe
+// failing its write instead of ending the runner, closed standard streams
+// held, and message boxes printed: first thing in main.
+void SetUpRunnerProcess();
 
 // A message box's text on standard error: "<program>: <caption>: <text>".
 void PrintRunnerMessage(const char* text, const char* caption, host::MessageIcon icon);
@@ -18,6 +26,16 @@ void BindRunnerRenderer(bool oldGfx);
 // when there is none; initialised with `window` (null without one).
 bool BindRunnerInput(void* window);
 
+// Writes `size` bytes as the whole of `file`, which appears whole or not at
+// all: an older file of that name stays as it was when the write fails.
+// False, with "<program>: can't write FILE: reason" on standard error.
+bool WriteWholeFile(const std::string& file, const void* data, size_t size);
+
 // Writes the dump's range of system RAM to its file; false, with one line on
 // standard error, when the range is not in RAM or the file is not written.
 bool WriteRamDump(const DumpRequest& dump);
+
+// Flushes standard output; false, with one line on standard error, when what
+// was printed could not be written (a reader that quit, a full disk, a
+// descriptor closed from the start).
+bool FlushStandardOutput();

@@ -2,12 +2,11 @@
 
 #include <stb_image_write.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "graphics/render_device.h"
+#include "tools/velorund_headless/runner_common.h"
 
 bool WriteScreenshot(const std::string& file) {
   std::vector<uint32_t> pixels;
@@ -22,12 +21,18 @@ bool WriteScreenshot(const std::string& file) {
     rgb[3 * k + 1] = static_cast<uint8_t>(pixels[k] >> 8);
     rgb[3 * k + 2] = static_cast<uint8_t>(pixels[k]);
   }
-  errno = 0;
-  if (stbi_write_png(file.c_str(), static_cast<int>(width), static_cast<int>(height), 3, rgb.data(),
-                     static_cast<int>(width * 3)) == 0) {
-    std::fprintf(stderr, "velorund_headless: can't write %s: %s\n", file.c_str(),
-                 errno != 0 ? std::strerror(errno) : "write failed");
+  // Encoded in memory, so that the file is written through a routine that
+  // sees every error and lands it whole.
+  std::vector<uint8_t> png;
+  const auto append = [](void* context, void* data, int size) {
+    auto& out = *static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+  };
+  if (stbi_write_png_to_func(append, &png, static_cast<int>(width), static_cast<int>(height), 3, rgb.data(),
+                             static_cast<int>(width * 3)) == 0) {
+    std::fprintf(stderr, "velorund_headless: can't encode %s\n", file.c_str());
     return false;
   }
-  return true;
+  return WriteWholeFile(file, png.data(), png.size());
 }
