@@ -11,13 +11,17 @@ bool HasBlank(const std::string& argument) {
 
 // "-name:value with blanks" becomes -name:"value with blanks", since the
 // parser takes a quoted value only right after the separator; any other
-// argument with a blank is quoted whole.
+// argument with a blank is quoted whole. A value that already starts with a
+// double quote (a launcher that passed the quotes on) is kept as it stands:
+// quoted again, it would read as empty.
 std::string Quote(const std::string& argument) {
   if (!HasBlank(argument)) return argument;
   const size_t colon = argument.find(':');
   const size_t blank = argument.find_first_of(" \t");
-  if (argument[0] == '-' && colon != std::string::npos && colon < blank)
-    return argument.substr(0, colon + 1) + '"' + argument.substr(colon + 1) + '"';
+  const bool named = argument[0] == '-' && colon != std::string::npos && colon < blank;
+  const size_t value = named ? colon + 1 : 0;
+  if (argument[value] == '"') return argument;
+  if (named) return argument.substr(0, value) + '"' + argument.substr(value) + '"';
   return '"' + argument + '"';
 }
 

@@ -29,7 +29,10 @@ int LoadInputPlugin() {
 
 int LoadInputPluginFrom(const char* path) {
   g_hInputPlugin = host::OpenLibrary(path);
-  if (g_hInputPlugin == nullptr) return Fail("Velorund couldn't load velorund_input.so");
+  // Where it looked and the loader's reason: a copied program may lack the
+  // library or one that it needs.
+  if (g_hInputPlugin == nullptr)
+    return Fail(("Velorund couldn't load " + std::string(path) + ": " + host::LibraryError(path)).c_str());
   const auto getInterface = reinterpret_cast<GetInputInterfaceFn>(
       host::FindLibrarySymbol(g_hInputPlugin, kGetInputInterfaceName));
   if (getInterface == nullptr)

@@ -8,6 +8,15 @@ namespace host {
 
 void* OpenLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 
+std::string LibraryError(const char* path) {
+  const char* text = dlerror();
+  if (text == nullptr) return std::string();
+  std::string reason = text;
+  const std::string prefix = std::string(path) + ": ";
+  if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
+  return reason;
+}
+
 void* FindLibrarySymbol(void* library, const char* name) { return dlsym(library, name); }
 
 int CloseLibrary(void* library) { return dlclose(library) == 0 ? 1 : 0; }

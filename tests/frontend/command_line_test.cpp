@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_option.h"
+
 namespace {
 
 std::string Join(std::vector<const char*> arguments, size_t size = 2048, bool* fits = nullptr) {
@@ -29,8 +31,27 @@ TEST(CommandLineTest, JoinsArgumentsQuotingBlanksWhereTheParserReadsThem) {
       {{"-file:/discs/my game.iso"}, "-file:\"/discs/my game.iso\""},
       {{"-drive:d", "two words"}, "-drive:d \"two words\""},
       {{"-file", ""}, "-file \"\""},
+      // Quotes that a launcher passed on, not split as a shell would.
+      {{"-file:\"/discs/my game.iso\""}, "-file:\"/discs/my game.iso\""},
+      {{"-file", "\"/discs/my game.iso\""}, "-file \"/discs/my game.iso\""},
   };
   for (const Case& c : cases) EXPECT_EQ(Join(c.arguments), c.expected);
+}
+
+// What the parser reads back is the path, whoever took the quotes off.
+TEST(CommandLineTest, TheParserReadsBackAPathWithBlanksInEveryForm) {
+  const std::vector<std::vector<const char*>> forms = {
+      {"-file:my prog.bin"},
+      {"-file", "my prog.bin"},
+      {"-file:\"my prog.bin\""},
+      {"-file", "\"my prog.bin\""},
+  };
+  for (const auto& form : forms) {
+    const std::string line = Join(form);
+    char value[64];
+    EXPECT_EQ(GetCommandLineOption(line.c_str(), "file", value, sizeof value, nullptr), 11) << line;
+    EXPECT_STREQ(value, "my prog.bin") << line;
+  }
 }
 
 TEST(CommandLineTest, RefusesATextThatDoesNotFit) {

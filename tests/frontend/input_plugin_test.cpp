@@ -38,10 +38,11 @@ class InputPluginTest : public ::testing::Test {
 TEST_F(InputPluginTest, EachFailureShowsItsOwnText) {
   struct Case {
     std::string path;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
-      {PluginPath("missing"), "Velorund couldn't load velorund_input.so"},
+      {PluginPath("missing"),
+       "Velorund couldn't load " + PluginPath("missing") + ": cannot open shared object file: No such file or directory"},
       {PluginPath("no_export"), "Velorund couldn't find GetInputInterface in velorund_input.so"},
       {PluginPath("null_table"), "GetInputInterface in velorund_input.so failed"},
   };

@@ -84,10 +84,12 @@ TEST_F(ProgramTest, ShowsItsWindowAndQuitsWhenItIsClosed) {
 TEST_F(ProgramTest, StopsWithAMessageWhenThePluginCannotBeBound) {
   struct Case {
     const char* variant;  // null: no plug-in at all
-    const char* text;
+    std::string text;
   };
+  // Where it looked, as the running program sees its own folder.
+  const std::string missing = (fs::canonical(dir_.Path()) / "velorund_input.so").string();
   const Case cases[] = {
-      {nullptr, "Velorund couldn't load velorund_input.so"},
+      {nullptr, "Velorund couldn't load " + missing + ": cannot open shared object file: No such file or directory"},
       {"no_export", "Velorund couldn't find GetInputInterface in velorund_input.so"},
       {"init_fails", "Velorund couldn't initialize velorund_input.so"},
   };

@@ -465,6 +465,10 @@ TEST(Arm7run, BadInputNamesTheCaseAndExitsOne) {
   EXPECT_EQ(RunArm7run("[{").exitCode, 1);
   EXPECT_EQ(RunProcess({ARM7RUN}).exitCode, 2);
   EXPECT_EQ(RunProcess({ARM7RUN, "/nonexistent/cases.json"}).exitCode, 2);
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const ProcessResult run = RunProcess({ARM7RUN, folder});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "arm7run: can't read " + folder + ": Is a directory\n");
 }
 
 }  // namespace

@@ -128,8 +128,30 @@ TEST_F(Sh4runTest, BadInputNamesTheCaseAndFails) {
   }
 }
 
+// A file that cannot be read is named with the reason, never taken for bad
+// JSON; arm7run reads its files through the same code.
 TEST_F(Sh4runTest, UnreadableFileAndUsage) {
-  EXPECT_EQ(RunProcess({SH4RUN, "/nonexistent/cases.json"}).exitCode, 2);
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent/cases.json", "No such file or directory"},
+      {folder, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = RunProcess({SH4RUN, c.path});
+    EXPECT_EQ(result.exitCode, 2) << c.path;
+    EXPECT_EQ(result.err, "sh4run: can't read " + c.path + ": " + c.reason + "\n");
+  }
+  if (geteuid() != 0) {  // root reads any file
+    std::ofstream(path_) << "[]";
+    std::filesystem::permissions(path_, std::filesystem::perms::none);
+    const ProcessResult result = RunProcess({SH4RUN, path_.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "sh4run: can't read " + path_.string() + ": Permission denied\n");
+  }
   EXPECT_EQ(RunProcess({SH4RUN}).exitCode, 2);
 }
 

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -76,17 +74,18 @@ json ParseDocument(const std::string& text) {
   return document;
 }
 
-bool ReadAll(const std::string& path, std::string& text) {
-  std::ostringstream buffer;
-  if (path == "-") {
-    buffer << std::cin.rdbuf();
-  } else {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    buffer << file.rdbuf();
-  }
-  text = buffer.str();
-  return true;
+int ReadAll(const std::string& path, std::string& text) {
+  const bool standardInput = path == "-";
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return errno;
+  // A folder opens, and only its read fails: that error is kept too.
+  text.clear();
+  char buffer[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const int error = std::ferror(file) ? errno : 0;
+  if (!standardInput) std::fclose(file);
+  return error;
 }
 
 std::string JoinResults(const std::vector<nlohmann::ordered_json>& objects) {

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -136,8 +137,9 @@ MemoryBlock ReadBlock(const json& entry, const std::string& field, const Where& 
 
 // The JSON array of cases; throws InputError.
 json ParseDocument(const std::string& text);
-// The whole file, or standard input for "-"; false when it cannot be read.
-bool ReadAll(const std::string& path, std::string& text);
+// The whole file, or standard input for "-"; 0, or the system's error when it
+// cannot be read (a folder, no permission, a missing file).
+int ReadAll(const std::string& path, std::string& text);
 // One result object a line inside a JSON array.
 std::string JoinResults(const std::vector<nlohmann::ordered_json>& objects);
 // Writes the results to standard output: 0, or 2 after a message when they
@@ -213,8 +215,9 @@ int RunCaseFile(int argc, char** argv) {
   }
   const std::string path = argv[1];
   std::string text;
-  if (!ReadAll(path, text)) {
-    std::fprintf(stderr, "%s: cannot read %s\n", Cpu::kTool, path.c_str());
+  if (const int error = ReadAll(path, text)) {
+    std::fprintf(stderr, "%s: can't read %s: %s\n", Cpu::kTool, path == "-" ? "standard input" : path.c_str(),
+                 std::strerror(error));
     return 2;
   }
   std::vector<typename Cpu::RunCase> cases;
