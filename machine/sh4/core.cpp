@@ -1,10 +1,13 @@
 #include <algorithm>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "common/emulation_settings.h"
 #include "host/low_arena.h"
+#include "host/process.h"
 #include "host/sse_control.h"
 #include "machine/memory/guest_access.h"
 #include "machine/sh4/onchip/store_queue.h"
@@ -16,12 +19,24 @@ uint32_t g_uFramesSincePresent = 0;
 uint32_t g_uFrameTicks = 0;
 uint8_t g_bTrace = 0;
 FILE* g_pTraceFile = nullptr;
+int g_iTraceError = 0;
 
 namespace {
 
 constexpr const char* kTraceFileName = "debug.txt";
 constexpr uint32_t kIntevtAddress = 0x1F000028;  // INTEVT through page 0x1F00
 constexpr uint32_t kInterruptVectorOffset = 0x600;
+
+// The trace cannot go on (a full disk, a folder under its name): it stops,
+// and says why, instead of losing lines unseen.
+void StopTrace(int error) {
+  g_bTrace = 0;
+  g_iTraceError = error;
+  std::fprintf(stderr, "%s: can't write %s: %s; the trace stops\n", host::ProgramName(), kTraceFileName,
+               std::strerror(error));
+  if (g_pTraceFile != nullptr) std::fclose(g_pTraceFile);
+  g_pTraceFile = nullptr;
+}
 
 // Stand-ins for the parts of the machine not wired in yet.
 uint32_t NoInterruptPriority(uint32_t) { return 0; }
@@ -194,17 +209,14 @@ void Sh4Cpu::CompleteDelayedBranch() {
 void Sh4Cpu::WriteTraceLine(uint32_t opcode) {
   if (g_pTraceFile == nullptr) {
     g_pTraceFile = std::fopen(kTraceFileName, "a");
-    if (g_pTraceFile == nullptr) {
-      g_bTrace = 0;  // nowhere to write: tracing stops instead of failing
-      return;
-    }
+    if (g_pTraceFile == nullptr) return StopTrace(errno);
   }
   char text[512];
   g_Sh4Links.Disassemble(opcode, PC, text, sizeof text);
   std::fprintf(g_pTraceFile, "%8X %s\n", PC, text);
   for (int n = 0; n < 16; ++n) std::fprintf(g_pTraceFile, "R%d:%x ", n, R[n]);
   std::fprintf(g_pTraceFile, "\n");
-  std::fflush(g_pTraceFile);
+  if (std::fflush(g_pTraceFile) != 0 || std::ferror(g_pTraceFile)) StopTrace(errno);
 }
 
 uint32_t Sh4Cpu::Step() {

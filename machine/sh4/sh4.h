@@ -416,6 +416,9 @@ extern uint32_t g_uFramesSincePresent;  // read and cleared by the statistics li
 extern uint32_t g_uFrameTicks;          // bit 6 selects drive-status refresh frames
 extern uint8_t g_bTrace;                // Step writes a trace line while set
 extern FILE* g_pTraceFile;
+// The system's error that stopped the trace (debug.txt could not be opened
+// or written; said once on standard error), 0 while none did.
+extern int g_iTraceError;
 
 // Cycles per frame for a speed percent, computed in 64 bits and capped.
 uint32_t CyclesPerFrameFor(uint32_t speedPercent);

@@ -2,7 +2,10 @@
 // exists and the hex form again once it is gone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -78,6 +81,48 @@ TEST(Sh4Trace, PrintsDisassembledLines) {
   std::snprintf(hex, sizeof hex, "%8X .word 0x%04X", afterPc, GuestRead16(afterPc));
   EXPECT_EQ(lines[2 * kSteps], hex);
   g_pSh4Cpu = nullptr;
+}
+
+// A trace with nowhere to go (a folder under its name) or no room (a full
+// device) stops, says why once, and keeps the error for the exit status.
+TEST(Sh4Trace, ATraceThatCannotBeWrittenStopsAndSaysWhy) {
+  struct Case {
+    const char* label;
+    void (*make)();
+    int error;
+  };
+  const Case cases[] = {
+      {"a folder", [] { std::filesystem::create_directory("debug.txt"); }, EISDIR},
+      {"a full device", [] { std::filesystem::create_symlink("/dev/full", "debug.txt"); }, ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempWorkingDir dir;
+    c.make();
+    GuestPages pages;
+    pages.Map(kOrigin);
+    GuestWrite16(kOrigin, 0x0009);  // nop
+    GuestWrite16(kOrigin + 2, 0x0009);
+    g_Sh4Links = DefaultSh4Links();
+    auto cpu = std::make_unique<Sh4Cpu>();
+    cpu->Init();
+    cpu->PC = kOrigin;
+    g_iTraceError = 0;
+    g_bTrace = 1;
+    testing::internal::CaptureStderr();
+    cpu->DebugStep();
+    cpu->DebugStep();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_bTrace, 0);
+    EXPECT_EQ(g_iTraceError, c.error);
+    EXPECT_EQ(g_pTraceFile, nullptr);
+    EXPECT_NE(said.find(std::string("can't write debug.txt: ") + std::strerror(c.error) + "; the trace stops\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "said more than once: " << said;
+    EXPECT_EQ(cpu->PC, kOrigin + 4) << "the steps did not run";
+  }
+  g_iTraceError = 0;
 }
 
 }  // namespace
