@@ -42,7 +42,11 @@ Uint32 WatchForSignal(Uint32 interval, void*) {
 }  // namespace
 
 void CatchTerminationSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) Catch(signal, RecordSignal);
+  Catch(SIGINT, RecordSignal);
+  Catch(SIGTERM, RecordSignal);
+  // Started under nohup, the program was asked to outlive its terminal.
+  struct sigaction hangUp = {};
+  if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN) Catch(SIGHUP, RecordSignal);
 }
 
 void FailWritesToBrokenPipes() { Catch(SIGPIPE, IgnoreSignal); }

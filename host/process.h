@@ -20,7 +20,8 @@ struct CpuidRegisters {
 
 // SIGINT, SIGTERM and SIGHUP (the terminal closed, a remote session
 // dropped) are recorded instead of ending the process, so that a program can
-// stop where it likes and write what it holds.
+// stop where it likes and write what it holds. A SIGHUP ignored from the
+// start (nohup) stays ignored.
 void CatchTerminationSignals();
 // The signal caught (SIGINT, SIGTERM or SIGHUP), 0 while none came.
 int CaughtTerminationSignal();

@@ -298,6 +298,16 @@ TEST_F(BootTest, TerminationSignalsEndTheRunWithItsDumps) {
     EXPECT_EQ(result.exitCode, status) << result.err;
     EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes({0xFE, 0xAF, 0x09, 0x00}));
   }
+  // Under nohup a hang-up is ignored: the run goes on to its end.
+  fs::remove("ram.bin");
+  const ProcessResult result =
+      RunProcess({"/usr/bin/timeout", "--preserve-status", "-s", "HUP", "-k", "60", "1", "/usr/bin/nohup",
+                  (kBin / "velorund_headless").string(), "-file", "spin.bin", "-min-seconds", "3", "-dump",
+                  "0x8C010000:4:ram.bin"},
+                 90);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err.find("stopped by signal"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes({0xFE, 0xAF, 0x09, 0x00}));
 }
 
 TEST_F(BootTest, HelpPrintsTheUsageAndAnEmptyPathIsRefused) {
