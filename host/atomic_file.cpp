@@ -154,6 +154,13 @@ int ReplaceFile(const char* path, const void* data, size_t size) {
   return error;
 }
 
+bool WriteWholeFile(const char* path, const void* data, size_t size) {
+  const int error = ReplaceFile(path, data, size);
+  if (error == 0) return true;
+  std::fprintf(stderr, "%s: can't write %s: %s\n", program_invocation_short_name, path, FileErrorText(error));
+  return false;
+}
+
 FileWriter SetFileWriter(FileWriter writer) {
   const FileWriter previous = g_pfnWriter;
   g_pfnWriter = writer != nullptr ? writer : WriteToFile;

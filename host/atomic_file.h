@@ -42,6 +42,11 @@ std::FILE* OpenRegularFile(const char* path, int* error);
 // old contents and the result is the error; 0 on success.
 int ReplaceFile(const char* path, const void* data, size_t size);
 
+// ReplaceFile for a file the user asked for (a dump, a screenshot, a
+// generated source): false, with "<program>: can't write PATH: reason" on
+// standard error, when it failed.
+bool WriteWholeFile(const char* path, const void* data, size_t size);
+
 // Where ReplaceFile's writes go (null: write(2)); returns the previous one.
 // Tests make it fail as a full disk does.
 using FileWriter = long (*)(int fd, const void* data, size_t size);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/file_forms.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -76,12 +77,8 @@ Outcome RunHeadless(const std::vector<std::string>& arguments, Output output = O
   args.push_back(nullptr);
   // Made before the fork: between fork and exec the child may only make
   // calls that take no lock another thread of the test could hold.
-  std::vector<std::string> environment = {"SDL_AUDIODRIVER=dummy", "MESA_SHADER_CACHE_DISABLE=true"};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry = *variable;
-    if (!entry.starts_with("SDL_AUDIODRIVER=") && !entry.starts_with("MESA_SHADER_CACHE_DISABLE="))
-      environment.push_back(entry);
-  }
+  std::vector<std::string> environment =
+      ChildEnvironment({"SDL_AUDIODRIVER=dummy", "MESA_SHADER_CACHE_DISABLE=true"});
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -118,12 +115,9 @@ Outcome RunHeadless(const std::vector<std::string>& arguments, Output output = O
   if (out[0] >= 0) close(out[0]);
   close(err[0]);
   // The pipes closed at its end, or the time ran out.
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  bool timedOut = false;
+  rusage usage{};
+  const int status = WaitBounded(child, 10.0, &timedOut, &usage);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
 }

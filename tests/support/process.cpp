@@ -35,7 +35,8 @@ std::string TempPath() {
   return pattern;
 }
 
-// The test's variables with `changes` applied.
+}  // namespace
+
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
@@ -48,8 +49,6 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
   return variables;
 }
 
-// Waits for the child up to `seconds`, then kills it; `usage` gets its
-// resource use.
 int WaitBounded(pid_t pid, double seconds, bool* timedOut, rusage* usage) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int status = 0;
@@ -66,8 +65,6 @@ int WaitBounded(pid_t pid, double seconds, bool* timedOut, rusage* usage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
-
-}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, double timeoutSeconds,
                          const std::vector<std::string>& environment) {

@@ -2,6 +2,9 @@
 // error captured.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +19,14 @@ struct ProcessResult {
 // A test's child gets this long before it is killed: a hang fails the test
 // instead of stopping the run.
 constexpr double kProcessTimeoutSeconds = 180.0;
+
+// The test's variables with `changes` applied ("NAME=value" sets one, a
+// bare "NAME" removes it), ready for an envp made before a fork.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes);
+
+// Waits for the child up to `seconds`, then kills it; its wait status, or -1.
+// `usage` gets its resource use.
+int WaitBounded(pid_t pid, double seconds, bool* timedOut, rusage* usage);
 
 // argv[0] is the program's path; no shell is involved. `environment` changes
 // the child's variables: "NAME=value" sets one, a bare "NAME" removes it.

@@ -60,14 +60,6 @@ std::string ArraySource(const std::vector<uint8_t>& jpeg) {
   return text;
 }
 
-// The file lands whole or not at all: a cut source would build, or be committed.
-bool Write(const char* path, const void* data, size_t size) {
-  const int error = host::ReplaceFile(path, data, size);
-  if (error == 0) return true;
-  std::fprintf(stderr, "controller_picture: can't write %s: %s\n", path, host::FileErrorText(error));
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,8 +69,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> jpeg =
       EncodeJpeg(DrawController(kPictureWidth, kPictureHeight), kPictureWidth, kPictureHeight);
+  // Whole or not at all: a cut source would build, or be committed.
   const std::string source = ArraySource(jpeg);
-  if (!Write(argv[1], source.data(), source.size())) return 1;
-  if (argc == 3 && !Write(argv[2], jpeg.data(), jpeg.size())) return 1;
+  if (!host::WriteWholeFile(argv[1], source.data(), source.size())) return 1;
+  if (argc == 3 && !host::WriteWholeFile(argv[2], jpeg.data(), jpeg.size())) return 1;
   return 0;
 }

@@ -54,14 +54,6 @@ bool BindRunnerInput(void* window) {
   return true;
 }
 
-bool WriteWholeFile(const std::string& file, const void* data, size_t size) {
-  const int error = host::ReplaceFile(file.c_str(), data, size);
-  if (error == 0) return true;
-  std::fprintf(stderr, "%s: can't write %s: %s\n", host::ProgramName(), file.c_str(),
-               host::FileErrorText(error));
-  return false;
-}
-
 bool WriteRamDump(const DumpRequest& dump) {
   const GuestSpan span = RamSpan(dump.uAddress, dump.uLength);
   if (span.pHost == nullptr || span.uLength != dump.uLength) {
@@ -69,7 +61,7 @@ bool WriteRamDump(const DumpRequest& dump) {
                  dump.uLength);
     return false;
   }
-  return WriteWholeFile(dump.file, span.pHost, span.uLength);
+  return host::WriteWholeFile(dump.file.c_str(), span.pHost, span.uLength);
 }
 
 bool FlushStandardOutput() {

@@ -4,9 +4,6 @@
 // Lines carry the running program's name.
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 #include "host/message_box.h"
 #include "tools/velorund_headless/headless_options.h"
 
@@ -25,11 +22,6 @@ void BindRunnerRenderer(bool oldGfx);
 // The plug-in beside the runner, as the program binds it, or the idle one
 // when there is none; initialised with `window` (null without one).
 bool BindRunnerInput(void* window);
-
-// Writes `size` bytes as the whole of `file`, which appears whole or not at
-// all: an older file of that name stays as it was when the write fails.
-// False, with "<program>: can't write FILE: reason" on standard error.
-bool WriteWholeFile(const std::string& file, const void* data, size_t size);
 
 // Writes the dump's range of system RAM to its file; false, with one line on
 // standard error, when the range is not in RAM or the file is not written.

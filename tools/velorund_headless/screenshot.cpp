@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/render_device.h"
-#include "tools/velorund_headless/runner_common.h"
+#include "host/atomic_file.h"
 
 bool WriteScreenshot(const std::string& file) {
   std::vector<uint32_t> pixels;
@@ -34,5 +34,5 @@ bool WriteScreenshot(const std::string& file) {
     std::fprintf(stderr, "velorund_headless: can't encode %s\n", file.c_str());
     return false;
   }
-  return WriteWholeFile(file, png.data(), png.size());
+  return host::WriteWholeFile(file.c_str(), png.data(), png.size());
 }
