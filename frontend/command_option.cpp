@@ -1,6 +1,8 @@
 #include "frontend/command_option.h"
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -53,7 +55,67 @@ void FindValue(const char* separator, const char** start, size_t* length) {
   *length = static_cast<size_t>(end - begin);
 }
 
+// The name of the option word `word` ("-name", "-name:value", "--name"), as
+// ReadName reads it; quotes are not part of it.
+std::string OptionName(std::string_view word) {
+  while (!word.empty() && word.front() == '-') word.remove_prefix(1);
+  std::string name;
+  bool quoted = false;
+  for (const char c : word) {
+    if (IsBlank(c) || c == '-' || (c == ':' && !quoted)) break;
+    if (c == kQuote) {
+      quoted = !quoted;
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
+bool HasSeparator(std::string_view word) {
+  bool quoted = false;
+  for (const char c : word) {
+    if (c == kQuote) quoted = !quoted;
+    if (c == ':' && !quoted) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string UnpairedQuoteText(const char* commandLine) {
+  // Words run to a blank outside double quotes, so an unpaired quote's word
+  // runs to the end of the text.
+  const std::string_view text = commandLine;
+  std::vector<std::string_view> words;
+  size_t opened = 0;  // the word where the last quote opened
+  bool quoted = false;
+  size_t start = std::string_view::npos;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (!quoted && IsBlank(c)) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, at - start));
+      start = std::string_view::npos;
+      continue;
+    }
+    if (start == std::string_view::npos) start = at;
+    if (c == kQuote && !quoted) opened = words.size();
+    if (c == kQuote) quoted = !quoted;
+  }
+  if (!quoted) return {};
+  words.push_back(text.substr(start));
+  // The quote belongs to the option whose word it stands in, or to the
+  // option before it whose value that word is ("-file \"a b").
+  std::string_view option;
+  if (words[opened].front() == '-') {
+    option = words[opened];
+  } else if (opened > 0 && words[opened - 1].front() == '-' && !HasSeparator(words[opened - 1])) {
+    option = words[opened - 1];
+  }
+  const std::string name = OptionName(option);
+  if (name.empty()) return "the command line has a double quote without its pair";
+  return "-" + name + " has a double quote without its pair";
+}
 
 int GetCommandLineOption(const char* commandLine, const char* name, char* value, size_t valueSize,
                          uint8_t* found) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Names, values and the messages that quote them stay below 256 characters.
 constexpr size_t kOptionValueSize = 256;
@@ -19,3 +20,9 @@ constexpr int kOptionTooLong = -1;
 // neither output.
 int GetCommandLineOption(const char* commandLine, const char* name, char* value, size_t valueSize,
                          uint8_t* found);
+
+// Why a command line cannot be read as it was meant, empty when it can: a
+// double quote without its pair runs its value to the end of the text, taking
+// the options after it. The text names the option that the quote stands in,
+// or whose value it opens ("-file has a double quote without its pair").
+std::string UnpairedQuoteText(const char* commandLine);

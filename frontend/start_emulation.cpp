@@ -1,5 +1,6 @@
 #include "frontend/start_emulation.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -135,11 +136,12 @@ void LoadRawProgram(const char* path, uint8_t* load) {
   // The drive source stays current for a raw boot, whatever it found.
   g_DriveDiscSource.Open(kRawBootDrive);
   g_pDiscSource = &g_DriveDiscSource;
-  switch (LoadRawBinary(path, load, kProgramRoom)) {
+  int error = 0;
+  switch (LoadRawBinary(path, load, kProgramRoom, &error)) {
     case RawLoadResult::kLoaded:
       return;
     case RawLoadResult::kCannotOpen:
-      Fail("can't open %s", path);
+      Fail("can't open %s: %s", path, host::FileErrorText(error));
     case RawLoadResult::kTooLarge:
       FailTooLarge(path);
     case RawLoadResult::kHeaderTooShort:
@@ -182,14 +184,16 @@ const char* PathExtension(const char* path) {
   return dot != nullptr ? dot : name + std::strlen(name);
 }
 
-RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room) {
+RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room, int* error) {
+  int ignored = 0;
+  if (error == nullptr) error = &ignored;
   // Only a regular file: a folder holds no program and a FIFO would block.
-  int error = 0;
-  std::FILE* file = host::OpenRegularFile(path, &error);
+  std::FILE* file = host::OpenRegularFile(path, error);
   if (file == nullptr) return RawLoadResult::kCannotOpen;
   long end = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) end = std::ftell(file);
   if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    *error = errno;
     std::fclose(file);
     return RawLoadResult::kCannotOpen;
   }
@@ -208,7 +212,11 @@ RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room) {
     // so the end of a header longer than the program stays behind it.
     std::rewind(file);
     if (hasHeader) size -= std::fread(dest, 1, kRawHeaderSize, file);
-    if (std::fread(dest, 1, size, file) != size) result = RawLoadResult::kCannotOpen;
+    if (std::fread(dest, 1, size, file) != size) {
+      // A file cut short while it was read fails as the device would.
+      *error = std::ferror(file) ? errno : EIO;
+      result = RawLoadResult::kCannotOpen;
+    }
   }
   std::fclose(file);
   return result;

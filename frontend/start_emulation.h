@@ -43,4 +43,6 @@ enum class RawLoadResult {
 
 // Reads a raw program binary into `dest` (`room` bytes): the whole file, or
 // what follows a 4,096-byte header when its first two words are 0xDEADDEAD.
-RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room);
+// `error` (when given) receives why a file came back kCannotOpen: an errno
+// value or host::kNotRegularFile, for host::FileErrorText.
+RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room, int* error = nullptr);

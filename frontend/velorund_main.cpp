@@ -1,8 +1,10 @@
 #include "frontend/velorund_main.h"
 
 #include <cstdio>
+#include <string>
 
 #include "frontend/command_line.h"
+#include "frontend/command_option.h"
 #include "frontend/cpu_features.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_loop.h"
@@ -41,7 +43,7 @@ void SaveOnDisplayLost() {
 
 int Help() {
   std::printf(kUsageText, host::ProgramName());
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kHelpFailedExitCode;
+  return host::FlushStandardOutput() ? 0 : kHelpFailedExitCode;
 }
 
 }  // namespace
@@ -57,6 +59,8 @@ int VelorundMain(int argc, char** argv) {
   ReadSettings();
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Fatal("Velorund's command line is longer than 2047 characters");
+  if (const std::string unpaired = UnpairedQuoteText(g_szCommandLine); !unpaired.empty())
+    return Fatal(unpaired.c_str());
   if (!(DetectCpuFeatures() & kCpuFeatureSse)) return Fatal("your cpu doesn't support SSE");
   host::InstallFaultHandler(ResolveWriteFault);
 

@@ -10,12 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 extern char** environ;
 
 namespace host {
 namespace {
 
 volatile sig_atomic_t g_iCaughtSignal = 0;
+bool g_bOutputClosed = false;  // standard output was closed when the program started
 
 void RecordSignal(int signal) { g_iCaughtSignal = signal; }
 
@@ -56,7 +60,7 @@ bool HoldClosedStandardStreams() {
   // In order: open() takes the lowest free descriptor, the closed one.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) outputClosed = true;
+    if (fd == STDOUT_FILENO) outputClosed = g_bOutputClosed = true;
     const int held = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (held != fd && held >= 0) close(held);
   }
@@ -70,6 +74,14 @@ void PostQuitOnTerminationSignal() {
 }
 
 const char* ProgramName() { return program_invocation_short_name; }
+
+bool FlushStandardOutput() {
+  // A full disk or a reader that quit shows only at the flush.
+  if (!g_bOutputClosed && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "%s: can't write to standard output: %s\n", ProgramName(),
+               std::strerror(g_bOutputClosed ? EBADF : errno));
+  return false;
+}
 
 void SetProcessNice(int nice) { setpriority(PRIO_PROCESS, 0, nice); }
 

@@ -41,6 +41,12 @@ bool HoldClosedStandardStreams();
 // Watched from SDL's timer thread, as a signal handler may not post events.
 void PostQuitOnTerminationSignal();
 
+// Flushes standard output; false, with "<program>: can't write to standard
+// output: <reason>" on standard error, when what was printed could not be
+// written (a reader that quit, a full disk, a descriptor closed from the
+// start, which HoldClosedStandardStreams remembers).
+bool FlushStandardOutput();
+
 // The running program's name as it was started, without its folder
 // ("velorund", "velorund_headless"), for messages.
 const char* ProgramName();

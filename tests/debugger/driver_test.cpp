@@ -12,6 +12,7 @@
 
 #include "debugger/debugger_layout.h"
 #include "host/window/window.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/x_session.h"
 
@@ -240,5 +241,29 @@ class DriverDisplayLostTest : public DriverTest {
 
 TEST_F(DriverDisplayLostTest, Idle) { EndTheDisplay(nullptr); }
 TEST_F(DriverDisplayLostTest, RunningTheDemo) { EndTheDisplay("F6"); }
+
+// The driver reads its options as velorund_headless does: a malformed number
+// or a quote without its pair ends it with its usage, before any window.
+TEST(DriverCommandLine, RefusesMalformedNumbersAndUnpairedQuotes) {
+  TempWorkingDir dir;
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"-dump", "0x0x8C010000:4:a.bin"}, "velorund_debug: -dump needs ADDRESS:LENGTH:FILE, not \"0x0x8C010000:4:a.bin\"\n"},
+      {{"-dump", "0x8C010000:+4:a.bin"}, "velorund_debug: -dump needs ADDRESS:LENGTH:FILE, not \"0x8C010000:+4:a.bin\"\n"},
+      {{"-file:\"my prog.bin"}, "velorund_debug: -file has a double quote without its pair\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{(fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund_debug").string()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result =
+        RunProcess(argv, 60, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(result.exitCode, 2) << c.line;
+    EXPECT_EQ(result.err.find(c.line), 0u) << result.err;
+    EXPECT_NE(result.err.find("usage: velorund_debug"), std::string::npos) << result.err;
+  }
+}
 
 }  // namespace

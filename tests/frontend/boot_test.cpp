@@ -167,7 +167,7 @@ TEST_F(BootTest, StartFailuresEndWithAMessageNamingTheFile) {
     const char* message;
   };
   const Case cases[] = {
-      {{"-file", "missing.bin"}, "can't open missing.bin"},
+      {{"-file", "missing.bin"}, "can't open missing.bin: No such file or directory"},
       {{"-file", "folder"}, "can't open folder: not a regular file; a CD drive is read with -drive"},
       {{"-file", "missing.iso"}, "can't open missing.iso: No such file or directory"},
       {{"-file", "folder.iso"},
@@ -221,6 +221,17 @@ TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {
       {"-file", "prog.bin", "-bogus", "1"},
       {"-file", "prog.bin", "-frames", "many"},
       {"-file", "prog.bin", "-frames"},
+      // Numbers are digits alone, decimal or after one 0x.
+      {"-file", "prog.bin", "-frames", "0x0x5"},
+      {"-file", "prog.bin", "-frames", " +5"},
+      {"-file", "prog.bin", "-frames", "\t5"},
+      {"-file", "prog.bin", "-frames:-5"},
+      {"-file", "prog.bin", "-frames", "5 "},
+      {"-file", "prog.bin", "-frames", "0x"},
+      {"-file", "prog.bin", "-frames", "4294967296"},
+      {"-file", "prog.bin", "-min-seconds", " 1"},
+      {"-file", "prog.bin", "-dump", "0x0x8C010000:4:out.bin"},
+      {"-file", "prog.bin", "-dump", "0x8C010000: 4:out.bin"},
       {"-file", "prog.bin", "-oldgfx", "2"},
       {"-file", "prog.bin", "-dump", "0x8C0F0000:20"},
       {"-file", "prog.bin", "-dump", "0x8CFFFFF0:32:out.bin"},  // past the end of RAM
@@ -234,7 +245,7 @@ TEST_F(BootTest, TheRunnerRefusesABadCommandLine) {
     EXPECT_NE(result.err.find("velorund_headless: "), std::string::npos);
   }
   // Decimal and hexadecimal both name the same range.
-  ASSERT_EQ(Run({"-file", "prog.bin", "-dump", "2348875776:56:a.bin", "-dump",
+  ASSERT_EQ(Run({"-file", "prog.bin", "-frames", "0x1F", "-dump", "2348875776:56:a.bin", "-dump",
                  "0x8C010000:0x38:b.bin"})
                 .exitCode,
             0);
@@ -308,6 +319,31 @@ TEST_F(BootTest, TerminationSignalsEndTheRunWithItsDumps) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err.find("stopped by signal"), std::string::npos) << result.err;
   EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes({0xFE, 0xAF, 0x09, 0x00}));
+}
+
+// Unpaired, a quote would take the rest of the line into one value: the
+// options after it would be lost and the run would boot something else.
+TEST_F(BootTest, AQuoteWithoutItsPairRefusesTheRunNamingItsOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* option;
+  };
+  const Case cases[] = {
+      {{"-file", "\"prog.bin"}, "-file"},
+      {{"-file:\"my prog.bin"}, "-file"},
+      {{"-dump", "0x8C010000:4:a\"b", "-file", "prog.bin"}, "-dump"},
+      {{"-file", "prog.bin", "-ip_bin", "\"1"}, "-ip_bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ProcessResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, kUsage) << result.err;
+    EXPECT_NE(result.err.find(std::string("velorund_headless: ") + c.option +
+                              " has a double quote without its pair\nusage: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists("vms.bin")) << "the machine was started";
+  }
 }
 
 TEST_F(BootTest, HelpPrintsTheUsageAndAnEmptyPathIsRefused) {

@@ -78,6 +78,37 @@ TEST(CommandOptionTest, RefusesAValueTooLongForItsBuffer) {
             static_cast<int>(kOptionValueSize));
 }
 
+// A quote without its pair would run its value to the end of the line and
+// hide every option after it: the line is refused, naming the option.
+TEST(CommandOptionTest, AnUnpairedQuoteNamesTheOptionItSpoils) {
+  struct Case {
+    const char* line;
+    const char* text;  // empty: every quote has its pair
+  };
+  const char* const kLine = "the command line has a double quote without its pair";
+  const Case cases[] = {
+      {"", ""},
+      {"-file:\"my game.iso\" -ip_bin 1", ""},
+      {"-file \"my game.iso\" -dump \"a -file b\"", ""},
+      {"-\"fi:le\":x", ""},
+      {"-dump:0x8C010000:4:a\"b\"c -file p.bin", ""},  // a pair inside a word
+      {"-file:\"my game.iso", "-file has a double quote without its pair"},
+      {"-file \"my game.iso -ip_bin 1", "-file has a double quote without its pair"},
+      {"-file\t\"x", "-file has a double quote without its pair"},
+      {"-ip_bin:1 -file:\"a\" -dump 0x8C010000:4:a\"b -file p.bin", "-dump has a double quote without its pair"},
+      {"-file:x.bin -ip_bin:\"1", "-ip_bin has a double quote without its pair"},
+      {"--drive:\"d", "-drive has a double quote without its pair"},
+      {"-fi\"le:x", "-file:x has a double quote without its pair"},  // as the parser reads the name
+      // The last quote that opens is the one without a pair.
+      {"-file:\"a b\" -drive:\"d", "-drive has a double quote without its pair"},
+      // A word that is no option and no option's value.
+      {"-file x.bin \"stray", kLine},
+      {"\"", kLine},
+      {"word\"", kLine},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UnpairedQuoteText(c.line), c.text) << c.line;
+}
+
 TEST(CommandOptionTest, ANullCommandLineTouchesNothing) {
   char value[4] = "abc";
   uint8_t found = 7;

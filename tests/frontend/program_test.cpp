@@ -161,4 +161,26 @@ TEST(ProgramWithoutDisplay, HelpPrintsTheUsage) {
   }
 }
 
+// Help that cannot be written is said, as the runners say it, with status 2.
+TEST(ProgramWithoutDisplay, HelpThatCannotBeWrittenIsSaid) {
+  TempWorkingDir dir;
+  const fs::path program = fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund";
+  const ProcessResult result = RunProcess({"/bin/sh", "-c", "exec \"$0\" -h > /dev/full", program.string()}, 60,
+                                          {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "velorund: can't write to standard output: No space left on device\n");
+}
+
+// A quote without its pair is refused before anything starts, naming the
+// option that it would have run to the end of the line.
+TEST(ProgramWithoutDisplay, AQuoteWithoutItsPairIsRefused) {
+  TempWorkingDir dir;
+  const ProcessResult result =
+      RunProcess({(fs::path(VELORUND_BINARY_DIR) / "bin" / "velorund").string(), "-file:\"my game.iso", "-ip_bin:1"},
+                 60, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0"});
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_NE(result.err.find("ERROR: -file has a double quote without its pair\n"), std::string::npos) << result.err;
+  EXPECT_TRUE(fs::is_empty(dir.Path())) << "a file was written";
+}
+
 }  // namespace

@@ -21,12 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint32_t kDefaultFrames = 120;
+constexpr int kUsageExitCode = 2;
 constexpr uint32_t kUndefinedWord = 0xE7F000F0;  // udf #0, the word the program holds
 constexpr uint32_t kSwiWord = 0xEF000000;        // swi #0
 constexpr uint32_t kBranchToItself = 0xEAFFFFFE; // b .
@@ -78,10 +82,14 @@ double FramesPerSecond(const fs::path& folder, const std::vector<char>& program,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned frames = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 120;
+  uint32_t frames = kDefaultFrames;
+  if (argc > 2 || (argc == 2 && (!ReadNumber(argv[1], &frames) || frames == 0))) {
+    std::fputs("usage: arm7loopbench [frames, a number above 0]\n", stderr);
+    return kUsageExitCode;
+  }
   std::ifstream file(ARM7LOOPBENCH_PROGRAM, std::ios::binary);
   const std::vector<char> program((std::istreambuf_iterator<char>(file)), {});
-  if (program.empty() || frames == 0) {
+  if (program.empty()) {
     std::fprintf(stderr, "arm7loopbench: cannot read %s\n", ARM7LOOPBENCH_PROGRAM);
     return 1;
   }

@@ -8,15 +8,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "common/number_text.h"
 #include "graphics/texture_cache.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double kDefaultSeconds = 0.5;
+constexpr int kUsageExitCode = 2;
 using Decoder = void (TextureCache::*)(const TextureDesc&, const uint8_t*, gfx::LockedRect);
 
 struct Case {
@@ -39,7 +41,11 @@ const Case kCases[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+  double seconds = kDefaultSeconds;
+  if (argc > 2 || (argc == 2 && !ReadDecimal(argv[1], &seconds))) {
+    std::fputs("usage: texbench [seconds per case, default 0.5]\n", stderr);
+    return kUsageExitCode;
+  }
   auto* cache = new TextureCache;  // its tables are large for the stack
   std::vector<uint8_t> source(4 * 1024 * 1024);
   std::mt19937 random(1);

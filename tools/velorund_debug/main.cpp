@@ -20,6 +20,7 @@
 #include "debugger/debugger_layout.h"
 #include "debugger/sh4_debugger.h"
 #include "frontend/command_line.h"
+#include "frontend/command_option.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_loop.h"
 #include "frontend/main_window.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
   host::PostQuitOnTerminationSignal();
   if (AsksForHelp(argc, argv)) {
     std::fputs(kUsageText, stdout);
-    return FlushStandardOutput() ? 0 : kUsageExitCode;
+    return host::FlushStandardOutput() ? 0 : kUsageExitCode;
   }
   HeadlessOptions& options = g_Options;
   std::string error;
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
   ReadSettings();
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
+  if (const std::string unpaired = UnpairedQuoteText(g_szCommandLine); !unpaired.empty()) return Usage(unpaired);
   host::InstallFaultHandler(ResolveWriteFault);
   // Before the window: its title asks the renderer.
   BindRunnerRenderer(options.bOldGfx);
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
   ShutdownMachine();
   FreeInputPlugin();
   DestroyMainWindow();
-  written = FlushStandardOutput() && written;
+  written = host::FlushStandardOutput() && written;
   if (!written && status == 0) status = kUsageExitCode;
   return status;
 }

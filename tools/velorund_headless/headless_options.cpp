@@ -1,8 +1,6 @@
 #include "tools/velorund_headless/headless_options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include "common/number_text.h"
 
 namespace {
 
@@ -15,25 +13,13 @@ bool IsBootOption(const std::string& name) {
   return false;
 }
 
-bool ParseNumber(const std::string& text, uint32_t* value) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const char* start = text.c_str() + (hex ? 2 : 0);
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long number = std::strtoull(start, &end, hex ? 16 : 10);
-  if (errno != 0 || end == start || *end != '\0' || number > UINT32_MAX) return false;
-  *value = static_cast<uint32_t>(number);
-  return true;
-}
-
 bool ParseDump(const std::string& text, DumpRequest* dump) {
   const size_t first = text.find(':');
   const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
   if (second == std::string::npos) return false;
   dump->file = text.substr(second + 1);
-  return ParseNumber(text.substr(0, first), &dump->uAddress) &&
-         ParseNumber(text.substr(first + 1, second - first - 1), &dump->uLength) &&
+  return ReadNumber(text.substr(0, first), &dump->uAddress) &&
+         ReadNumber(text.substr(first + 1, second - first - 1), &dump->uLength) &&
          !dump->file.empty();
 }
 
@@ -65,7 +51,7 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* op
     }
     if (IsBootOption(name)) continue;  // read by the start-up from the kept command line
     if (name == "frames") {
-      if (!ParseNumber(value, &options->uFrames)) {
+      if (!ReadNumber(value, &options->uFrames)) {
         *error = "-frames needs a number of frames, not \"" + value + "\"";
         return false;
       }
@@ -76,7 +62,7 @@ bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* op
       }
       options->bOldGfx = value == "1";
     } else if (name == "min-seconds") {
-      if (!ParseNumber(value, &options->uMinSeconds)) {
+      if (!ReadNumber(value, &options->uMinSeconds)) {
         *error = "-min-seconds needs a number of seconds, not \"" + value + "\"";
         return false;
       }

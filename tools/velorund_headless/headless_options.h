@@ -24,6 +24,6 @@ struct HeadlessOptions {
 };
 
 // False with `error` set when an option is unknown or its value is missing
-// or malformed. Numbers are decimal, or hexadecimal after "0x".
+// or malformed. Numbers are digits alone: decimal, or hexadecimal after one "0x".
 bool ParseHeadlessOptions(int argc, const char* const* argv, HeadlessOptions* options,
                           std::string* error);

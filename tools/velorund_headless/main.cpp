@@ -28,6 +28,7 @@
 #include <string>
 
 #include "frontend/command_line.h"
+#include "frontend/command_option.h"
 #include "frontend/frame_pacer.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_loop.h"
@@ -72,7 +73,7 @@ int Usage(const std::string& error) {
 
 int Help() {
   std::printf(kUsageText, HeadlessOptions{}.uFrames);
-  return FlushStandardOutput() ? 0 : kUsageExitCode;
+  return host::FlushStandardOutput() ? 0 : kUsageExitCode;
 }
 
 // After a frame: the exit status of a CPU that stopped on a halfword with no
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   g_bShowStats = 0;
   if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
     return Usage("the command line is longer than 2047 characters");
+  if (const std::string unpaired = UnpairedQuoteText(g_szCommandLine); !unpaired.empty()) return Usage(unpaired);
   host::InstallFaultHandler(ResolveWriteFault);
   BindRunnerRenderer(options.bOldGfx);
   if (!BindRunnerInput(nullptr)) return kFatalExitCode;
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
   ShutdownMachine();
   FreeInputPlugin();
   std::printf("frames per second: %.1f\n", seconds > 0 ? run / seconds : 0.0);
-  written = FlushStandardOutput() && written;
+  written = host::FlushStandardOutput() && written;
   // A signal's status stands, as a shell expects; else a lost file or line
   // is the failure that matters.
   if (!written && status < kSignalExitBase) status = kUsageExitCode;

@@ -15,16 +15,10 @@
 #include "machine/memory/guest_span.h"
 #include "tools/velorund_headless/idle_input.h"
 
-namespace {
-
-bool g_bOutputClosed = false;  // standard output was closed when the runner started
-
-}  // namespace
-
 void SetUpRunnerProcess() {
   host::CatchTerminationSignals();
   host::FailWritesToBrokenPipes();
-  g_bOutputClosed = host::HoldClosedStandardStreams();
+  host::HoldClosedStandardStreams();
   host::SetMessageBoxSink(PrintRunnerMessage);
 }
 
@@ -62,12 +56,4 @@ bool WriteRamDump(const DumpRequest& dump) {
     return false;
   }
   return host::WriteWholeFile(dump.file.c_str(), span.pHost, span.uLength);
-}
-
-bool FlushStandardOutput() {
-  // A full disk or a reader that quit shows only at the flush.
-  if (!g_bOutputClosed && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  std::fprintf(stderr, "%s: can't write to standard output: %s\n", host::ProgramName(),
-               std::strerror(g_bOutputClosed ? EBADF : errno));
-  return false;
 }

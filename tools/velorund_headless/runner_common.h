@@ -1,6 +1,6 @@
 // What velorund_headless and velorund_debug share around the machine they
 // boot: the messages on standard error, the renderer, the input plug-in, the
-// files they write and their standard output.
+// files they write.
 // Lines carry the running program's name.
 #pragma once
 
@@ -26,8 +26,3 @@ bool BindRunnerInput(void* window);
 // Writes the dump's range of system RAM to its file; false, with one line on
 // standard error, when the range is not in RAM or the file is not written.
 bool WriteRamDump(const DumpRequest& dump);
-
-// Flushes standard output; false, with one line on standard error, when what
-// was printed could not be written (a reader that quit, a full disk, a
-// descriptor closed from the start).
-bool FlushStandardOutput();
