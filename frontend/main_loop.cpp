@@ -123,6 +123,7 @@ void SaveMachineFiles() {
 void ShutdownMachine() {
   SaveMachineFiles();
   ShutdownRecompiler();
+  g_Sh4Links.BootAfterReset = DefaultSh4Links().BootAfterReset;
   ShutdownMemory();
   // The video memory and its watches are gone; the textures go while the
   // device still lives.
