@@ -134,6 +134,7 @@ void Dynarec::RunFrame() {
   if (bResetPending) {
     g_pSh4Cpu->Reset();
     bResetPending = 0;
+    g_Sh4Links.BootAfterReset();
   }
   g_bFrameDone = 0;
   host::LoadSseControl(pCpu->uMxcsr);

@@ -109,7 +109,8 @@ class Dynarec {
   // runs under the host's SSE word and gives the guest's back afterwards.
   void BeginHostCall();
   void EndHostCall();
-  // The next frame starts with the SH-4 reset state.
+  // The next frame starts with the SH-4 reset state, and the boot ROM's
+  // work after a reset (g_Sh4Links.BootAfterReset).
   void RequestReset();
   // Forgets compiled blocks starting in a RAM range about to be overwritten.
   void InvalidateRange(uint32_t address, uint32_t length);

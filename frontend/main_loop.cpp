@@ -6,9 +6,11 @@
 #include "frontend/menu_commands.h"
 #include "frontend/recompiler_calls.h"
 #include "frontend/settings.h"
+#include "frontend/stopped_cpu.h"
 #include "graphics/render_device.h"
 #include "graphics/texture_cache.h"
 #include "host/process.h"
+#include "host/repeated_message.h"
 #include "machine/disc/disc_source.h"
 #include "machine/memory/memory_map.h"
 #include "machine/memory/watched_memory.h"
@@ -24,6 +26,8 @@ constexpr int kAboveNormalNice = -5;
 // spinning.
 constexpr int kIdleWaitMs = 15;
 
+host::MessageKind g_StoppedMessage{"machine stopped"};
+
 void HandleEvent(const host::WindowEvent& event) {
   switch (event.type) {
     case host::WindowEventType::kQuit:
@@ -38,6 +42,31 @@ void HandleEvent(const host::WindowEvent& event) {
       break;
   }
 }
+
+// Says once that the CPU stopped: it stays stopped through the frames that
+// follow, and only a run or a reset makes a later stop a new one.
+class StopReport {
+ public:
+  void BeforeFrame() {
+    if (RecompilerResetPending()) bReported_ = false;
+  }
+  void AfterFrame() {
+    const StoppedCpu stop = FindStoppedCpu();
+    if (stop.eKind == CpuStop::kRunning) {
+      bReported_ = false;
+      return;
+    }
+    if (bReported_) return;
+    bReported_ = true;
+    const host::MessageIcon icon = stop.eKind == CpuStop::kReturnedToBootRom
+                                       ? host::MessageIcon::kInformation
+                                       : host::MessageIcon::kError;
+    host::ShowMessageOnce(g_StoppedMessage, DescribeStop(stop).c_str(), "machine stopped", icon);
+  }
+
+ private:
+  bool bReported_ = false;
+};
 
 }  // namespace
 
@@ -72,10 +101,13 @@ void RunFrameGuarded() {
 void RunMainLoop() {
   g_bRunning = 1;
   FramePacer pacer;
+  StopReport stops;
   do {
     if (!PumpMessages()) break;
     if (g_bStarted && !g_bPaused) {
+      stops.BeforeFrame();
       RunFrameGuarded();
+      stops.AfterFrame();
       pacer.AfterFrame();
     } else {
       pacer.Reset();  // a paused machine waits on events
@@ -91,6 +123,7 @@ void SaveMachineFiles() {
 void ShutdownMachine() {
   SaveMachineFiles();
   ShutdownRecompiler();
+  g_Sh4Links.BootAfterReset = DefaultSh4Links().BootAfterReset;
   ShutdownMemory();
   // The video memory and its watches are gone; the textures go while the
   // device still lives.

@@ -8,5 +8,7 @@ class Sh4Cpu;
 void InitRecompiler(Sh4Cpu* cpu);
 // Dynarec::RunFrame: one emulated frame.
 void RunRecompilerFrame();
+// Whether the next frame starts with a reset.
+bool RecompilerResetPending();
 // Dynarec::Shutdown.
 void ShutdownRecompiler();

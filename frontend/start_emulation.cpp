@@ -23,6 +23,7 @@
 #include "machine/maple/maple.h"
 #include "machine/memory/memory_map.h"
 #include "machine/memory/watched_memory.h"
+#include "machine/sh4/recompiler_links.h"
 #include "machine/sh4/sh4.h"
 #include "sound/arm7/arm7_cpu.h"
 #include "sound/sound_output.h"
@@ -38,6 +39,12 @@ constexpr const char* kRenderDeviceFailedText =
     "color is not 32 bit";
 constexpr int kFatalExitCode = -1;
 constexpr size_t kMessageSize = 2 * kOptionValueSize + 128;
+constexpr uint32_t kRamStart = 0x8C000000;
+
+// What ends a boot: at Start the process, at a reset the boot alone.
+struct BootFailure {
+  std::string text;
+};
 
 [[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -47,8 +54,12 @@ void Fail(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
+  throw BootFailure{text};
+}
+
+[[noreturn]] void EndFailedStart(const std::string& text) {
   if (g_pfnBeforeStartFailure != nullptr) g_pfnBeforeStartFailure();
-  host::ShowMessageBox(text, "ERROR");
+  host::ShowMessageBox(text.c_str(), "ERROR");
   // The machine is half built: the process ends without running the
   // destructors of objects whose blocks it still holds.
   std::fflush(nullptr);
@@ -118,9 +129,15 @@ void RefuseIrregularFile(const char* path) {
     Fail("can't open %s: not a regular file; a CD drive is read with -drive", path);
 }
 
-void LoadFromImage(const char* path, uint8_t* load) {
+bool IsImagePath(const char* path) { return std::strcmp(PathExtension(path), ".iso") == 0; }
+
+void OpenImage(const char* path) {
   if (g_ImageDiscSource.Open(path) != 0)
     Fail("can't open %s: %s", path, ImageOpenFailure(path).c_str());
+}
+
+// From the image that is open: the disc in the drive.
+void LoadFromImage(const char* path, uint8_t* load) {
   char name[kMessageSize];
   std::snprintf(name, sizeof name, "%s/%s", path, kFirstReadFileName);
   IsoFile file;
@@ -132,10 +149,13 @@ void LoadFromImage(const char* path, uint8_t* load) {
     Fail("can't open %s: truncated image", name);
 }
 
-void LoadRawProgram(const char* path, uint8_t* load) {
-  // The drive source stays current for a raw boot, whatever it found.
+// The drive source stays current for a raw boot, whatever it found.
+void OpenRawBootDrive() {
   g_DriveDiscSource.Open(kRawBootDrive);
   g_pDiscSource = &g_DriveDiscSource;
+}
+
+void LoadRawProgram(const char* path, uint8_t* load) {
   int error = 0;
   switch (LoadRawBinary(path, load, kProgramRoom, &error)) {
     case RawLoadResult::kLoaded:
@@ -171,6 +191,62 @@ void OpenDrive() {
   if (g_DriveDiscSource.Open(drive) != 0) Fail("can't read TOC from %s drive", drive);
   g_pDiscSource = &g_DriveDiscSource;
   g_bBiosHle = 0;
+}
+
+// The boot ROM's part of a file boot: the program (and IP.BIN) into RAM and
+// the CPU at its first instruction.
+void BootFile(const char* path, bool withIpBin) {
+  uint8_t* load = GetRamPointer(kProgramLoadAddress);
+  if (IsImagePath(path))
+    LoadFromImage(path, load);
+  else
+    LoadRawProgram(path, load);
+  if (withIpBin) LoadIpBin();
+  g_pSh4Cpu->SetPC(withIpBin ? kIpBinEntry : kProgramLoadAddress);
+}
+
+void BootMachine() {
+  char path[kOptionValueSize];
+  char ipBin[kOptionValueSize];
+  ReadOption("file", path);
+  ReadOption("ip_bin", ipBin);
+  const bool bootFile = path[0] != '\0';
+  if (bootFile) {
+    RefuseIrregularFile(path);
+    g_pDiscSource = &g_ImageDiscSource;
+    if (IsImagePath(path))
+      OpenImage(path);
+    else
+      OpenRawBootDrive();
+    g_bBiosHle = 1;
+    BootFile(path, ipBin[0] != '\0');
+  } else {
+    OpenDrive();
+    g_pSh4Cpu->SetPC(kBootRomEntry);
+    if (!g_bBiosLoaded) Fail("can't read dc_bios.bin");
+  }
+}
+
+// After a reset the console's boot ROM boots the disc again; its stand-in
+// boots again what Start booted, read afresh: the raw program from its file,
+// 1ST_READ.BIN from the image in the drive, IP.BIN from the working folder.
+// A boot that fails leaves the CPU at the reset vector, where it stops.
+void BootAgainAfterReset() {
+  if (!g_bBiosHle) return;
+  char path[kOptionValueSize];
+  char ipBin[kOptionValueSize];
+  GetCommandLineOption(g_szCommandLine, "file", path, sizeof path, nullptr);
+  GetCommandLineOption(g_szCommandLine, "ip_bin", ipBin, sizeof ipBin, nullptr);
+  WriteBiosCallVectors();
+  SystemBIOS::ResetRequests();
+  try {
+    BootFile(path, ipBin[0] != '\0');
+  } catch (const BootFailure& failure) {
+    host::ShowMessageBox(failure.text.c_str(), "ERROR");
+  }
+  // Whatever was compiled from the old program is gone with it.
+  g_RecompilerLinks.InvalidateRange(kRamStart, kRamSize);
+  GDROM::RefreshDriveStatus();
 }
 
 }  // namespace
@@ -225,33 +301,13 @@ RawLoadResult LoadRawBinary(const char* path, uint8_t* dest, size_t room, int* e
 void StartEmulation() {
   if (g_bStarted) return;
   g_bStarted = 1;
-  BuildMachine();
-  uint8_t* load = GetRamPointer(kProgramLoadAddress);
-
-  char path[kOptionValueSize];
-  char ipBin[kOptionValueSize];
-  ReadOption("file", path);
-  ReadOption("ip_bin", ipBin);
-  const bool bootFile = path[0] != '\0';
-  if (bootFile) {
-    RefuseIrregularFile(path);
-    g_pDiscSource = &g_ImageDiscSource;
-    if (std::strcmp(PathExtension(path), ".iso") == 0)
-      LoadFromImage(path, load);
-    else
-      LoadRawProgram(path, load);
-    g_bBiosHle = 1;
-  } else {
-    OpenDrive();
+  try {
+    BuildMachine();
+    BootMachine();
+  } catch (const BootFailure& failure) {
+    EndFailedStart(failure.text);
   }
-  const bool withIpBin = bootFile && ipBin[0] != '\0';
-  if (withIpBin) LoadIpBin();
-
-  g_pSh4Cpu->SetPC(withIpBin ? kIpBinEntry : kProgramLoadAddress);
-  if (!g_bBiosHle) {
-    g_pSh4Cpu->SetPC(kBootRomEntry);
-    if (!g_bBiosLoaded) Fail("can't read dc_bios.bin");
-  }
+  g_Sh4Links.BootAfterReset = BootAgainAfterReset;
   GDROM::RefreshDriveStatus();
   InitRecompiler(g_pSh4Cpu);
 }

@@ -114,9 +114,13 @@ uint32_t BuildMemoryMap() {
   g_Sh4Links.TickPeripherals = TickPeripherals;
   g_Sh4Links.RealTimeClockFrameTick = RealTimeClock::FrameTick;
 
-  for (uint32_t vector : kBiosCallVectors) GuestWrite32(vector, vector);
+  WriteBiosCallVectors();
   GuestWrite32(kSoundRamBootAddress, kSoundRamBootWord);
   return 0;
+}
+
+void WriteBiosCallVectors() {
+  for (uint32_t vector : kBiosCallVectors) GuestWrite32(vector, vector);
 }
 
 void ShutdownMemory() {

@@ -38,6 +38,9 @@ uint32_t BuildMemoryMap();
 // unmapped area again.
 void ShutdownMemory();
 
+// Points each boot-ROM call vector at itself, as the build leaves them.
+void WriteBiosCallVectors();
+
 void SaveFlash();
 void SaveVmu();
 

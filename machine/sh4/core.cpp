@@ -48,7 +48,7 @@ void DisassembleAsHex(uint32_t opcode, uint32_t, char* text, size_t size) {
 
 const Sh4Links kDefaultLinks = {
     NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, StoreQueue::Flush,
-    DisassembleAsHex,
+    DisassembleAsHex, Nothing,
 };
 
 bool IsBiosVector(uint32_t address) {

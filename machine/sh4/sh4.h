@@ -95,6 +95,9 @@ struct Sh4Links {
   void (*FlushStoreQueue)(uint32_t address);          // on-chip store queues (PREF)
   // Writes the text of one instruction for the trace.
   void (*Disassemble)(uint32_t opcode, uint32_t address, char* text, size_t size);
+  // What the boot ROM does once the CPU has been reset: nothing where the
+  // real one runs from the reset vector; its stand-in boots the program again.
+  void (*BootAfterReset)();
 };
 
 extern Sh4Links g_Sh4Links;

@@ -293,6 +293,44 @@ TEST_F(BootTest, AStoppedProgramEndsTheRunWithItsLine) {
   }
 }
 
+// A guest's soft reset with the boot-ROM stand-in boots again what Start
+// booted, read afresh, into the state Start gave: the guest
+// (tests/guest/soft_reset_twice.S) asks for it once, then returns to the boot
+// ROM, which ends the run. Each boot notes what it found.
+TEST_F(BootTest, ASoftResetBootsTheProgramAgain) {
+  const Bytes guest = ReadFileBytes(kGuest / "soft_reset_twice.bin");
+  ASSERT_FALSE(guest.empty());
+  program_ = guest;
+  WriteFileBytes("reset.bin", guest);
+  WriteFileBytes("IP.BIN", ReadFileBytes(kGuest / "boot_ip_bin.bin"));
+  MakeIso("reset.iso", true);
+  // SR, R15, PR, the mark word of the image, the vector at 0x8C0000B8.
+  const uint32_t startState[] = {0x700000F0, 0x8C00F400, 0x8C000004, 0x5EED0001, 0x8C0000B8};
+  const std::vector<std::string> boots[] = {
+      {"-file", "reset.bin"},
+      {"-file", "reset.bin", "-ip_bin", "1"},
+      {"-file", "reset.iso"},
+      {"-file", "reset.iso", "-ip_bin", "1"},
+  };
+  for (std::vector<std::string> arguments : boots) {
+    SCOPED_TRACE(arguments[1] + (arguments.size() > 2 ? " with IP.BIN" : ""));
+    fs::remove("boots.bin");
+    for (const char* extra : {"-frames", "600", "-dump", "0x8C0E0000:96:boots.bin"}) arguments.push_back(extra);
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("velorund_headless: program ended: returned to the boot ROM at frame "),
+              std::string::npos)
+        << result.err;
+    const Bytes found = ReadFileBytes("boots.bin");
+    ASSERT_EQ(found.size(), 96u);
+    EXPECT_EQ(Word(found, 0), 2u) << "boots";
+    for (uint32_t boot : {1u, 2u}) {
+      for (size_t k = 0; k < std::size(startState); ++k)
+        EXPECT_EQ(Word(found, 32 * boot + 4 * k), startState[k]) << "boot " << boot << ", word " << k;
+    }
+  }
+}
+
 // SIGTERM, SIGINT and SIGHUP (the terminal closed) end the run at the end of
 // the frame, dumps written, with 128 + the signal, as `timeout` and a shell
 // expect.

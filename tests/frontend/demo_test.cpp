@@ -36,6 +36,18 @@ constexpr Place kBackground{600, 150, 0x102040};
 constexpr Place kLetterBlock{44, 66, 0xFF8000};  // the V's top-left block
 constexpr Place kObjectAtStart{320, 270, 0xFFFF40};
 
+// The Run menu and its Reset item, in the window; a place in the lit item,
+// in the picture below the menu bar.
+struct Point {
+  int x, y;
+};
+constexpr Point kRunMenu{20, 9};
+constexpr Point kResetItem{30, 68};
+constexpr Point kResetLit{50, 48};
+
+// The blue of a menu item under the pointer, which nothing in the demo is.
+bool Lit(uint32_t rgb) { return (rgb & 0xFF) > 160 && (rgb >> 16) < 120; }
+
 bool Near(uint32_t a, uint32_t b, int tolerance) {
   for (int shift : {0, 8, 16})
     if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
@@ -85,7 +97,7 @@ class DemoWindowTest : public ::testing::Test {
     window_ = x_.WaitForWindow(title, kWait);
     ASSERT_NE(window_, 0u) << Log();
     ASSERT_TRUE(x_.WindowPosition(window_, &left_, &top_));
-    x_.Click(window_, 20, 9);
+    x_.Click(window_, kRunMenu.x, kRunMenu.y);
     ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Pixel(s, 30, 14) != 0; })) << "no Run menu";
     x_.Click(window_, 30, 34);
     ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
@@ -119,6 +131,23 @@ class DemoWindowTest : public ::testing::Test {
     EXPECT_NE(Log().find("the connection to display"), std::string::npos) << Log();
   }
 
+  // Right held: the square's left edge moves 80 pixels on and more. It
+  // stops at the picture's right edge, so a screenshot slowed by a loaded
+  // machine cannot miss it passing.
+  void MoveTheSquareRight() {
+    const auto squareLeft = [&](const Screenshot& s) {
+      for (int x = 0; x < 640; ++x) {
+        if (Near(Pixel(s, x, kObjectAtStart.y), kObjectAtStart.rgb, 2)) return x;
+      }
+      return -1;
+    };
+    x_.MoveMouse(window_, 320, 200);
+    x_.KeyDown("Right");
+    const bool moved = WaitForScreen([&](const Screenshot& s) { return squareLeft(s) >= kObjectAtStart.x + 80; });
+    x_.KeyUp("Right");
+    EXPECT_TRUE(moved) << "the square did not move right\n" << Log();
+  }
+
   uint32_t Pixel(const Screenshot& s, int x, int y) const {
     const int sx = left_ + x, sy = top_ + kMenuHeight + y;
     return s.Red(sx, sy) << 16 | s.Green(sx, sy) << 8 | s.Blue(sx, sy);
@@ -141,21 +170,28 @@ class DemoWindowTest : public ::testing::Test {
 TEST_F(DemoWindowTest, RunStartShowsTheDemoAndRightMovesTheSquare) {
   StartAndShowTheDemo("velorund", kTitle);
   if (HasFatalFailure()) return;
+  MoveTheSquareRight();
+  x_.CloseWindow(window_);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Log();
+}
 
-  // Right held: the square's left edge moves 100 pixels on and more. It
-  // stops at the picture's right edge, so a screenshot slowed by a loaded
-  // machine cannot miss it passing.
-  const auto squareLeft = [&](const Screenshot& s) {
-    for (int x = 0; x < 640; ++x) {
-      if (Near(Pixel(s, x, kObjectAtStart.y), kObjectAtStart.rgb, 2)) return x;
-    }
-    return -1;
-  };
-  x_.MoveMouse(window_, 320, 200);
-  x_.KeyDown("Right");
-  const bool moved = WaitForScreen([&](const Screenshot& s) { return squareLeft(s) >= kObjectAtStart.x + 80; });
-  x_.KeyUp("Right");
-  EXPECT_TRUE(moved) << "the square did not move right\n" << Log();
+// Run > Reset boots the demo again: its square is back where it starts, and
+// the arrows move it again.
+TEST_F(DemoWindowTest, RunResetBootsTheDemoAgain) {
+  StartAndShowTheDemo("velorund", kTitle);
+  if (HasFatalFailure()) return;
+  MoveTheSquareRight();
+  if (HasFailure()) return;
+  // Run, then Reset: the item under the pointer is lit once the menu shows.
+  x_.Click(window_, kRunMenu.x, kRunMenu.y);
+  x_.MoveMouse(window_, kResetItem.x, kResetItem.y);
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Lit(Pixel(s, kResetLit.x, kResetLit.y)); }))
+      << "no Run menu";
+  x_.Click(window_, kResetItem.x, kResetItem.y);
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) {
+    return Near(Pixel(s, kObjectAtStart.x, kObjectAtStart.y), kObjectAtStart.rgb, 2);
+  })) << "the square did not come back\n" << Log();
+  MoveTheSquareRight();
   x_.CloseWindow(window_);
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Log();
 }

@@ -11,8 +11,11 @@
 
 #include "dynarec/dynarec.h"
 #include "frontend/main_loop.h"
+#include "frontend/recompiler_calls.h"
 #include "frontend/settings.h"
+#include "frontend/stopped_cpu.h"
 #include "graphics/render_device.h"
+#include "host/message_box.h"
 #include "machine/disc/disc_source.h"
 #include "machine/disc/iso_fixture.h"
 #include "machine/memory/memory_map.h"
@@ -166,6 +169,41 @@ TEST_F(StartEmulationTest, ASecondStartDoesNothing) {
   Start("-file:prog.bin -ip_bin:1");
   EXPECT_EQ(g_pSh4Cpu, cpu);
   EXPECT_EQ(cpu->PC, 0x8C0ABCDEu);
+}
+
+// A reset whose program has gone since Start says why in a box and leaves the
+// CPU at the reset vector, where nothing is: the machine stops there.
+TEST_F(StartEmulationTest, AResetWhoseProgramIsGoneSaysWhyAndStops) {
+  static std::vector<std::string> shown;
+  shown.clear();
+  Start("-file:prog.bin");
+  fs::remove("prog.bin");
+  const host::MessageBoxSink previous = host::SetMessageBoxSink(
+      [](const char* text, const char* caption, host::MessageIcon) { shown.push_back(std::string(caption) + ": " + text); });
+  g_pDynarec->RequestReset();
+  RunRecompilerFrame();
+  host::SetMessageBoxSink(previous);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("ERROR: can't open prog.bin", 0), 0u) << shown[0];
+  const StoppedCpu stop = FindStoppedCpu();
+  EXPECT_EQ(stop.eKind, CpuStop::kNoInstruction);
+  EXPECT_EQ(stop.uPC, 0xA0000000u);
+  EXPECT_EQ(DescribeStop(stop), "no SH-4 instruction at 0xA0000000 (0x0000)");
+}
+
+// A drive boot runs the real boot ROM, and a reset runs it again from its
+// reset vector; no program is booted in its place.
+TEST_F(StartEmulationTest, AResetOfADriveBootRunsTheBootRomFromItsVector) {
+  WriteFileBytes("dc_bios.bin", {0xFE, 0xAF, 0x09, 0x00});  // bra to itself; nop
+  Start("-drive:e");
+  ASSERT_EQ(g_bBiosHle, 0);
+  g_pSh4Cpu->PC = 0x8C0ABCDE;
+  g_pDynarec->RequestReset();
+  RunRecompilerFrame();
+  EXPECT_EQ(g_pSh4Cpu->PC & ~2u, 0xA0000000u);
+  uint32_t loaded = 0;
+  std::memcpy(&loaded, GetRamPointer(kProgramLoadAddress), sizeof loaded);
+  EXPECT_EQ(loaded, 0u) << "a program was booted";
 }
 
 }  // namespace

@@ -276,6 +276,48 @@ TEST_F(WindowTest, AGuestStartingSortDmaInALoopShowsOneBoxAndRunExitEnds) {
   }
 }
 
+// A program that stops says so once, in a box naming where: the box closed,
+// the window stays; Run > Reset boots the program again, which stops again
+// and is only counted, and Run > Exit ends the program as usual.
+TEST_F(WindowTest, AStoppedMachineSaysSoOnceAndRunResetBootsItAgain) {
+  struct Case {
+    const char* program;
+    const char* title;
+    std::vector<unsigned char> guest;
+    const char* line;
+  };
+  const Case cases[] = {
+      // nop; then 0xFFFD, which no form matches
+      {"velorund", kTitle, {0x09, 0x00, 0xFD, 0xFF},
+       "machine stopped: no SH-4 instruction at 0x8C010002 (0xFFFD)\n"},
+      // rts to the initial PR, where the boot ROM's stand-in has nothing
+      {"velorund_oldgfx", kOldGfxTitle, {0x0B, 0x00, 0x09, 0x00},
+       "machine stopped: program ended: returned to the boot ROM\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove(Log());
+    WriteFileBytes(dir_.Path() / "stop.bin", c.guest);
+    Start({"-file", "stop.bin"}, c.program, c.title);
+    const unsigned long box = StartMachineUntilBox("machine stopped");
+    ASSERT_NE(box, 0u) << Text(Log());
+    x_.CloseWindow(box);
+    OpenMenu(kRunMenu);
+    Choose(Item(kRunMenu, 2));
+    const unsigned long again = x_.WaitForWindow("machine stopped", 3.0);
+    EXPECT_TRUE(again == 0 || again == box) << "another box came";
+    OpenMenu(kRunMenu);
+    x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
+    EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+    const std::string log = Text(Log());
+    const size_t shown = log.find(c.line);
+    ASSERT_NE(shown, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.line, shown + 1), std::string::npos) << "shown twice: " << log;
+    EXPECT_NE(log.find("\nmachine stopped: 1 more time\n"), std::string::npos)
+        << "the program booted again did not stop again: " << log;
+  }
+}
+
 // velorund_oldgfx is found by its own title, and greys both ZWrite items of
 // Options > Configure Video, which velorund draws as bright as Wireframe.
 TEST_F(WindowTest, TheOldGfxProgramGreysBothZWriteItems) {

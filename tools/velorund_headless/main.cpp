@@ -35,10 +35,9 @@
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/start_emulation.h"
+#include "frontend/stopped_cpu.h"
 #include "host/fault_handler.h"
 #include "host/process.h"
-#include "machine/bios/system_bios.h"
-#include "machine/sh4/sh4.h"
 #include "tools/velorund_headless/headless_options.h"
 #include "tools/velorund_headless/runner_common.h"
 #include "tools/velorund_headless/screenshot.h"
@@ -77,21 +76,20 @@ int Help() {
 }
 
 // After a frame: the exit status of a CPU that stopped on a halfword with no
-// instruction form, with its one line; -1 while it runs. The status word
-// alone can be stale after an interrupt moved the CPU on.
+// instruction form, with its one line; -1 while it runs.
 int StoppedCpuStatus(uint32_t frame) {
-  const Sh4Cpu& cpu = *g_pSh4Cpu;
-  if (cpu.uStatus != kSh4StatusNoForm || cpu.bSleeping) return -1;
-  const uint32_t opcode = ReadGuestWord(cpu.PC);
-  if (cpu.GetInstructionForm(opcode) != nullptr) return -1;
-  if (g_bBiosHle && cpu.PC == E_BIOS_RESET) {
-    std::fprintf(stderr, "velorund_headless: program ended: returned to the boot ROM at frame %u\n",
-                 frame);
-    return 0;
+  const StoppedCpu stop = FindStoppedCpu();
+  const std::string text = DescribeStop(stop);
+  switch (stop.eKind) {
+    case CpuStop::kRunning:
+      return -1;
+    case CpuStop::kReturnedToBootRom:
+      std::fprintf(stderr, "velorund_headless: %s at frame %u\n", text.c_str(), frame);
+      return 0;
+    case CpuStop::kNoInstruction:
+      break;
   }
-  std::fprintf(stderr,
-               "velorund_headless: stopped at frame %u: no SH-4 instruction at 0x%08X (0x%04X)\n",
-               frame, cpu.PC, opcode);
+  std::fprintf(stderr, "velorund_headless: stopped at frame %u: %s\n", frame, text.c_str());
   return kNoInstructionExitCode;
 }
 
