@@ -1,12 +1,15 @@
 // Guest programs (tests/guest/dyn_*.S) run to their end marker once under
 // the interpreter's slices and once recompiled, frame by frame, on fresh
 // machines; both must end with the same registers and the same RAM. The
-// engines count time differently, so only end states are compared.
+// engines count time differently, so only end states are compared. Code at
+// the top of the address space stops both at the same place.
 #include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
 
+#include "host/low_arena.h"
+#include "machine/memory/page_tables.h"
 #include "recompiler_fixture.h"
 
 namespace {
@@ -165,6 +168,68 @@ TEST_F(EquivalenceTest, SleepWokenByTheTimer) {
   EXPECT_EQ(results[0], 5u);
   EXPECT_EQ(results[1], 0x400u);
   EXPECT_EQ(results[2], 0u);
+}
+
+// A jump to either of the last two halfwords of the address space, where no
+// instruction is, stops both engines there with the no-form status within a
+// few frames.
+TEST_F(EquivalenceTest, AJumpToTheTopOfTheSpaceStopsBothEngines) {
+  constexpr uint32_t kMaxStopSlices = 100;
+  constexpr uint32_t kMaxStopFrames = 10;
+  for (const auto& [program, target] :
+       {std::pair{"jump_to_last_word", 0xFFFFFFFCu}, std::pair{"jump_to_last_halfword", 0xFFFFFFFEu}}) {
+    SCOPED_TRACE(program);
+    RebuildMachine();
+    ASSERT_TRUE(LoadProgram(program)) << program << ".bin missing";
+    uint32_t status = kSh4StatusOk;
+    for (uint32_t slice = 0; slice < kMaxStopSlices && status == kSh4StatusOk; ++slice) status = cpu().RunSlice();
+    EXPECT_EQ(status, kSh4StatusNoForm) << "interpreter";
+    EXPECT_EQ(cpu().PC, target) << "interpreter";
+
+    RebuildMachine();
+    LoadProgram(program);
+    for (uint32_t frame = 0; frame < kMaxStopFrames && cpu().uStatus != kSh4StatusNoForm; ++frame)
+      dynarec().RunFrame();
+    EXPECT_EQ(cpu().uStatus, kSh4StatusNoForm) << "recompiler";
+    EXPECT_EQ(cpu().PC, target) << "recompiler";
+  }
+}
+
+// Code in the last 128 bytes of the address space (a host page put behind
+// its top 64 KB) runs to the last halfword in both engines; the PC then wraps
+// round to 0, where nothing is, and both stop there.
+TEST_F(EquivalenceTest, CodeUpToTheLastHalfwordRunsOnToAddressZero) {
+  constexpr uint32_t kTopPage = 0xFFFF0000;
+  constexpr uint32_t kFirst = 0xFFFFFF80;
+  constexpr uint16_t kAddOneToR0 = 0x7001;
+  constexpr uint32_t kCount = (0x100000000 - kFirst) / 2;
+  uint8_t* const page = static_cast<uint8_t*>(host::LowAlloc(0x10000, 0x10000));
+  ASSERT_NE(page, nullptr);
+  for (uint32_t k = 0; k < kCount; ++k) std::memcpy(page + (kFirst - kTopPage) + 2 * k, &kAddOneToR0, 2);
+  const auto start = [&] {
+    RebuildMachine();
+    const PageEntry entry = MakeDirectEntry(page);
+    for (PageEntry* table : {g_aPageRead8, g_aPageRead16, g_aPageRead32, g_aPageWrite8, g_aPageWrite16,
+                             g_aPageWrite32})
+      table[kTopPage >> kPageShift] = entry;
+    cpu().PC = kFirst;
+    cpu().R[0] = 0;
+  };
+
+  start();
+  uint32_t status = kSh4StatusOk;
+  for (uint32_t slice = 0; slice < 100 && status == kSh4StatusOk; ++slice) status = cpu().RunSlice();
+  EXPECT_EQ(status, kSh4StatusNoForm) << "interpreter";
+  EXPECT_EQ(cpu().PC, 0u) << "interpreter";
+  EXPECT_EQ(cpu().R[0], kCount) << "interpreter";
+
+  start();
+  for (uint32_t frame = 0; frame < 10 && cpu().uStatus != kSh4StatusNoForm; ++frame) dynarec().RunFrame();
+  EXPECT_EQ(cpu().uStatus, kSh4StatusNoForm) << "recompiler";
+  EXPECT_EQ(cpu().PC, 0u) << "recompiler";
+  EXPECT_EQ(cpu().R[0], kCount) << "recompiler";
+  RebuildMachine();  // no table keeps the page
+  host::LowFree(page);
 }
 
 }  // namespace
