@@ -1,9 +1,11 @@
 #include "debugger/listing_debugger.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "common/address_space.h"
 #include "debugger/debugger_layout.h"
 #include "debugger/input_box.h"
 
@@ -30,16 +32,24 @@ bool ParseHexNumber(const char* text, uint32_t* value) {
 ListingDebugger::ListingDebugger(uint32_t lineBytes, size_t minAddressDigits)
     : uLineBytes_(lineBytes), uMinAddressDigits_(minAddressDigits) {}
 
-void ListingDebugger::Scroll(int32_t lines) { uViewAddress += uLineBytes_ * static_cast<uint32_t>(lines); }
+// The listing stops at both ends of the address space: its first line goes
+// no lower than 0 and no higher than the last line of the space.
+void ListingDebugger::Scroll(int32_t lines) {
+  const int64_t wanted = int64_t{uViewAddress} + int64_t{lines} * uLineBytes_;
+  uViewAddress = static_cast<uint32_t>(
+      std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(kGuestSpaceSize - uLineBytes_)));
+}
 
 void ListingDebugger::CentreOn(uint32_t address) {
-  uViewAddress = address - uLineBytes_ * static_cast<uint32_t>(Lines() / 2);
+  uViewAddress = SubtractWithinSpace(address, uint64_t{uLineBytes_} * static_cast<uint32_t>(Lines() / 2));
 }
 
 void ListingDebugger::Draw() {
   const uint32_t marked = eMode == E_DEBUG_BACKTRACE ? uBackTraceAddress : ProgramCounter();
   for (int32_t line = 0; line < Lines(); ++line) {
-    const uint32_t address = uViewAddress + uLineBytes_ * static_cast<uint32_t>(line);
+    const uint64_t next = uViewAddress + uint64_t{uLineBytes_} * static_cast<uint32_t>(line);
+    if (next >= kGuestSpaceSize) break;  // lines past the end stay empty
+    const uint32_t address = static_cast<uint32_t>(next);
     char text[kLineSize];
     FormatLine(address, text, sizeof text);
     PutText(0, line, text, 0, address == marked ? kDebugGreen : 0);

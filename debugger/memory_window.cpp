@@ -1,7 +1,9 @@
 #include "debugger/memory_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "common/address_space.h"
 #include "machine/memory/guest_access.h"
 
 namespace {
@@ -31,11 +33,19 @@ void MemoryWindow::SetAddress(uint32_t address) {
   Update();
 }
 
-void MemoryWindow::Scroll(int32_t lines) { uAddress += kLineBytes * static_cast<uint32_t>(lines); }
+// The view stops at both ends of the address space: its first line goes no
+// lower than 0 and no higher than the space's last line.
+void MemoryWindow::Scroll(int32_t lines) {
+  const int64_t wanted = int64_t{uAddress} + int64_t{lines} * kLineBytes;
+  uAddress = static_cast<uint32_t>(
+      std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(kGuestSpaceSize - kLineBytes)));
+}
 
 void MemoryWindow::Draw() {
-  uint32_t address = uAddress;
-  for (int32_t line = 0; line < Lines(); ++line, address += kLineBytes) {
+  for (int32_t line = 0; line < Lines(); ++line) {
+    const uint64_t next = uAddress + uint64_t{kLineBytes} * static_cast<uint32_t>(line);
+    if (next >= kGuestSpaceSize) break;  // lines past the end stay empty
+    const uint32_t address = static_cast<uint32_t>(next);
     char text[32];
     std::snprintf(text, sizeof text, "%08X: ", address);
     PutText(0, line, text, kDebugYellow, 0);

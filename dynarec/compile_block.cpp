@@ -1,10 +1,12 @@
 // Compiling one block: record and header, the prologues, the region's nodes
 // through the translators, the exits, and publication in the lookup table.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "common/address_space.h"
 #include "dynarec/analyzer/region_analyzer.h"
 #include "dynarec/dynarec.h"
 #include "dynarec/profiler/profile_dump.h"
@@ -131,18 +133,20 @@ uint64_t Dynarec::CompileAt(uint32_t type) {
   // program holding the marker's bytes never gets its memory rewritten.
   std::vector<BlockRecord*> marked;
   const uint32_t scanFirst = pc < kMarkerScanBefore ? pc : pc - kMarkerScanBefore;
-  for (uint32_t step = 0; step <= (pc + kMarkerScanAfter - scanFirst) / 2; ++step) {
-    const uint32_t address = scanFirst + 2 * step;
-    if (ReadGuestWord(address) != kMarkerOpcode) continue;
+  // A marker is three halfwords; the scan stops where the last one would
+  // pass the end of the address space.
+  const uint32_t scanLast = std::min(AddWithinSpace(pc, kMarkerScanAfter), kLastGuestHalfword - 4);
+  ForEachHalfword(scanFirst, scanLast, [&](uint32_t address) {
+    if (ReadGuestWord(address) != kMarkerOpcode) return;
     const uint32_t entry = ReadLookupSlot(address);
-    if (entry == 0) continue;
+    if (entry == 0) return;
     BlockRecord* const other = reinterpret_cast<BlockRecord*>(
         static_cast<uintptr_t>(reinterpret_cast<const BlockHeader*>(entry - sizeof(BlockHeader))->uRecord));
     const uint32_t word = ReadGuestWord(address + 2) | ReadGuestWord(address + 4) << 16;
-    if (word != other->uCodeStart || !(other->uFlags & E_RECORD_MARKED)) continue;
+    if (word != other->uCodeStart || !(other->uFlags & E_RECORD_MARKED)) return;
     for (uint32_t k = 0; k < 3; ++k) WriteMarkerHalfword(other->uStart + 2 * k, other->wSavedCode[k]);
     marked.push_back(other);
-  }
+  });
 
   // Record and header.
   BlockRecord* const record = reinterpret_cast<BlockRecord*>(pRecordBuffer + uRecordOffset);
@@ -353,10 +357,13 @@ void Dynarec::CompileRegion(BlockRecord* record) {
     labelOffsets[node.uStart] = uCodeOffset;
     uPendingCycles = 0;
     bLastNode = (i + 2 == region.uNodeCount) ? 1 : 0;
-    uint32_t pc = node.uStart;
-    while (pc <= node.uEnd) {
+    // Offsets from the node's start, which cannot wrap round as the
+    // addresses would after an instruction in the last halfword.
+    const uint32_t span = node.uEnd - node.uStart;
+    for (uint32_t offset = 0; offset <= span;) {
+      const uint32_t pc = node.uStart + offset;
       if (!region.IsPresent(pc)) {
-        pc += 2;
+        offset += 2;
         continue;
       }
       uCompileFlags = 0;
@@ -369,17 +376,17 @@ void Dynarec::CompileRegion(BlockRecord* record) {
         } else {
           EmitDiv0uIdiom();
         }
-        pc += 2 * idiom;
+        offset += 2 * idiom;
         continue;
       }
       const uint32_t opcode = ReadGuestWord(pc);
       const InstructionForm* form = pCpu->GetInstructionForm(opcode);
       if (form == nullptr) {
-        pc += 2;
+        offset += 2;
         continue;
       }
       CompileInstruction(opcode, form);
-      pc += (form->uFlags & E_FORM_DELAYED) ? 4 : 2;
+      offset += (form->uFlags & E_FORM_DELAYED) ? 4 : 2;
     }
     if (!(uCompileFlags & E_COMPILE_CYCLES_FLUSHED)) FlushCycles();
   }

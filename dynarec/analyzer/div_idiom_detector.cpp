@@ -1,5 +1,6 @@
 #include "dynarec/analyzer/div_idiom_detector.h"
 
+#include "common/address_space.h"
 #include "machine/sh4/sh4.h"
 
 void DivIdiomDetector::Init(Sh4Cpu* cpu) {
@@ -12,6 +13,8 @@ bool DivIdiomDetector::Read(uint32_t address, DivIdiom& idiom) const {
     opcode = ReadGuestWord(at);
     return pCpu->GetInstructionForm(opcode);
   };
+  // An idiom that would run past the end of the address space is none.
+  if (address > kLastGuestHalfword - 2 * (kDivIdiomLength - 1)) return false;
   uint32_t opcode = 0;
   const InstructionForm* first = formAt(address, opcode);
   if (first == nullptr || (first->uSlot != kSlotDiv0s && first->uSlot != kSlotDiv0u)) return false;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <vector>
 
+#include "common/address_space.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/sh4.h"
 
@@ -140,9 +141,11 @@ const InstructionForm* RegionAnalyzer::FormAt(uint32_t address, uint32_t& opcode
 
 void RegionAnalyzer::Walk(uint32_t pc) {
   RegionInfo& info = region;
+  // The span stops at the end of the address space; a successor past it
+  // wraps round below the start and is outside too.
+  const uint32_t limit = AddWithinSpace(info.uStart, uSpan);
   auto outside = [&](uint32_t at) {
-    return at < info.uStart || at > info.uStart + uSpan || at > info.uStop ||
-           Marked(info.present, info, at);
+    return at < info.uStart || at > limit || at > info.uStop || Marked(info.present, info, at);
   };
   if (outside(pc)) return;
   uint32_t opcode = 0;
@@ -159,9 +162,12 @@ void RegionAnalyzer::Walk(uint32_t pc) {
     if (form == nullptr) return;
   }
 
+  const bool delayed = (form->uFlags & E_FORM_DELAYED) != 0;
+  // A delayed instruction in the last halfword would have its slot past the
+  // end of the space, at address 0: the region ends before it.
+  if (delayed && pc > kLastGuestAddress - 2) return;
   Mark(info.present, info, pc);
   info.uEnd = std::max(info.uEnd, pc);
-  const bool delayed = (form->uFlags & E_FORM_DELAYED) != 0;
   if (delayed) {
     Mark(info.present, info, pc + 2);
     info.uEnd = std::max(info.uEnd, pc + 2);
@@ -170,7 +176,7 @@ void RegionAnalyzer::Walk(uint32_t pc) {
     info.uStop = std::min(info.uStop, delayed ? pc + 2 : pc);
     return;
   }
-  if (pc > info.uStart + uSpan) return;
+  if (pc > limit) return;
 
   Successors next;
   pfnSuccessors[form->uSlot](*this, opcode, form, pc, next);
@@ -178,7 +184,7 @@ void RegionAnalyzer::Walk(uint32_t pc) {
     uint32_t address = next.aAddress[k];
     if (address & kBranchTarget) {
       address &= ~kBranchTarget;
-      if (address >= info.uStart && address <= info.uStart + uSpan) Mark(info.blockStart, info, address);
+      if (address >= info.uStart && address <= limit) Mark(info.blockStart, info, address);
     }
     Walk(address);
   }
@@ -232,9 +238,9 @@ RegionInfo* RegionAnalyzer::FindRegion(uint32_t pc) {
 
 bool RegionAnalyzer::BuildNodes(RegionInfo& info) {
   uint32_t blocks = 0;
-  for (uint32_t address = info.uStart; address <= info.uEnd; address += 2) {
+  ForEachHalfword(info.uStart, info.uEnd, [&](uint32_t address) {
     if (info.EndsBlock(address)) ++blocks;
-  }
+  });
   info.uNodesUsed = 2 + blocks;
   assert(info.uNodesUsed <= kRegionNodes);
   for (uint32_t i = 0; i < info.uNodesUsed; ++i) {
@@ -255,8 +261,8 @@ bool RegionAnalyzer::BuildNodes(RegionInfo& info) {
 
   uint32_t blockStart = info.uStart;
   uint32_t next = 1;
-  for (uint32_t address = info.uStart; address <= info.uEnd; address += 2) {
-    if (!info.IsPresent(address)) continue;
+  ForEachHalfword(info.uStart, info.uEnd, [&](uint32_t address) {
+    if (!info.IsPresent(address)) return;
     // A block starts at a branch target, and after a gap in the region.
     if (info.IsBlockStart(address) || !info.IsPresent(address - 2)) blockStart = address;
     if (info.EndsBlock(address)) {
@@ -264,7 +270,7 @@ bool RegionAnalyzer::BuildNodes(RegionInfo& info) {
       info.nodes[next]->uEnd = address;
       ++next;
     }
-  }
+  });
   RegionNode& exit = *info.nodes[info.uNodeCount - 1];
   exit.eKind = E_NODE_EXIT;
   exit.uStart = exit.uEnd = kAllOnes;
@@ -283,7 +289,7 @@ void RegionAnalyzer::BuildEdges(RegionInfo& info) {
     // A delay slot ends its block after the branch that decides.
     uint32_t last = node->uEnd;
     uint32_t opcode = 0;
-    if (last >= node->uStart + 2) {
+    if (last - node->uStart >= 2) {
       const InstructionForm* before = FormAt(last - 2, opcode);
       if (before != nullptr && (before->uFlags & E_FORM_DELAYED)) last -= 2;
     }
@@ -381,18 +387,18 @@ void RegionAnalyzer::FindRegisterUse(RegionInfo& info) {
     node.uGen = node.uKill = 0;
     for (RegionNode::RegisterUse& use : node.regUse) use = RegionNode::RegisterUse{0, 0};
     if (!IsBlock(&node)) continue;
-    for (uint32_t address = node.uStart; address <= node.uEnd; address += 2) {
-      if (!info.IsPresent(address)) continue;
+    ForEachHalfword(node.uStart, node.uEnd, [&](uint32_t address) {
+      if (!info.IsPresent(address)) return;
       uint32_t opcode = 0;
       const InstructionForm* form = FormAt(address, opcode);
-      if (form == nullptr) continue;  // a delay slot without a form
+      if (form == nullptr) return;  // a delay slot without a form
       const uint32_t accessed = AccessedRegisters(*form, opcode);
       for (uint32_t r = 0; r < kGeneralRegisters; ++r) {
         if (!(accessed & Bit(r)) || node.regUse[r].bUsed) continue;
         node.regUse[r] = RegionNode::RegisterUse{1, address};
         (ReadsRegister(*form, opcode, r) ? node.uGen : node.uKill) |= Bit(r);
       }
-    }
+    });
   }
 }
 
@@ -423,9 +429,8 @@ void RegionAnalyzer::FindRamRegs(RegionInfo& info) {
   for (uint32_t r = 0; r < kGeneralRegisters; ++r) {
     if ((entry.uLiveOut & Bit(r)) && IsRamAddress(pCpu->R[r])) entry.uRamRegs |= Bit(r);
   }
-  for (uint32_t address = info.uStart; address <= info.uEnd; address += 2) {
-    info.ramRegMasks[Slot(info, address)] = kAllOnes;
-  }
+  ForEachHalfword(info.uStart, info.uEnd,
+                  [&](uint32_t address) { info.ramRegMasks[Slot(info, address)] = kAllOnes; });
 
   int32_t copiedFrom[kGeneralRegisters];
   std::fill(std::begin(copiedFrom), std::end(copiedFrom), -1);
@@ -441,11 +446,11 @@ void RegionAnalyzer::FindRamRegs(RegionInfo& info) {
       if (!IsBlock(&node)) continue;
       uint32_t known = node.predecessors.empty() ? 0 : kAllOnes;
       for (const RegionNode* from : node.predecessors) known &= from->uRamRegs;
-      for (uint32_t address = node.uStart; address <= node.uEnd; address += 2) {
-        if (!info.IsPresent(address)) continue;
+      ForEachHalfword(node.uStart, node.uEnd, [&](uint32_t address) {
+        if (!info.IsPresent(address)) return;
         uint32_t opcode = 0;
         const InstructionForm* form = FormAt(address, opcode);
-        if (form == nullptr) continue;
+        if (form == nullptr) return;
         if (form->uFlags & E_FORM_R0_INDEXED) addressRegs |= Bit(source(0));
         if (form->uFlags & E_FORM_MEM_READ) addressRegs |= Bit(source(form->m.Get(opcode)));
         if (form->uFlags & E_FORM_MEM_WRITE) addressRegs |= Bit(source(form->n.Get(opcode)));
@@ -461,7 +466,7 @@ void RegionAnalyzer::FindRamRegs(RegionInfo& info) {
             copiedFrom[r] = -1;
           }
         }
-      }
+      });
       if (node.uRamRegs != known) {
         node.uRamRegs = known;
         changed = true;

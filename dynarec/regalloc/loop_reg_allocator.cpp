@@ -1,6 +1,7 @@
 // One assignment for a whole loop region, from use counts.
 #include <algorithm>
 
+#include "common/address_space.h"
 #include "dynarec/dynarec.h"
 #include "dynarec/regalloc/reg_allocator.h"
 #include "machine/sh4/sh4.h"
@@ -24,11 +25,11 @@ void LoopRegAllocator::BeginRegion(const RegionInfo* region, int mode) {
   UseCount counts[kGuestRegCount];
   for (int r = 0; r < kGuestRegCount; ++r) counts[r] = UseCount{r, 0};
   // R0 named in an n or m field is counted only through E_FORM_USES_R0.
-  for (uint32_t address = region->uStart; address <= region->uEnd; address += 2) {
-    if (!region->IsPresent(address)) continue;
+  ForEachHalfword(region->uStart, region->uEnd, [&](uint32_t address) {
+    if (!region->IsPresent(address)) return;
     const uint32_t opcode = ReadGuestWord(address);
     const InstructionForm* form = pDynarec->pCpu->GetInstructionForm(opcode);
-    if (form == nullptr) continue;
+    if (form == nullptr) return;
     if (form->uFlags & E_FORM_USES_R0) ++counts[0].count;
     if (form->uFlags & E_FORM_USES_RN) {
       const uint32_t n = form->n.Get(opcode);
@@ -38,7 +39,7 @@ void LoopRegAllocator::BeginRegion(const RegionInfo* region, int mode) {
       const uint32_t m = form->m.Get(opcode);
       if (m != 0) ++counts[m].count;
     }
-  }
+  });
   const RegionNode* entry = region->nodes[0];
   const uint32_t liveOnEntry = entry != nullptr ? entry->uLiveOut : 0;
   for (UseCount& use : counts)

@@ -546,6 +546,42 @@ TEST_F(DebuggerTest, ListingsShowAddressTextAndTheCurrentLine) {
   EXPECT_EQ(arm7_.Canvas().RowText(armRow + 2), "Unknown");
 }
 
+// Both listings stop at the ends of the address space: centred on an address
+// near either end, and scrolled past it, no line wraps round.
+TEST_F(DebuggerTest, ListingsStopAtBothEndsOfTheAddressSpace) {
+  const int row = sh4_.Lines() / 2;
+  Cpu().SetPC(0xFFFFFFFE);
+  sh4_.EnterStepOver();
+  sh4_.Update();
+  EXPECT_EQ(sh4_.uViewAddress, 0xFFFFFFFE - 2 * static_cast<uint32_t>(row));
+  EXPECT_EQ(sh4_.Canvas().RowText(row).substr(0, 9), "FFFFFFFE ");
+  EXPECT_EQ(sh4_.Canvas().RowText(row + 1), "");
+  sh4_.KeyDown(host::kVkNext);
+  EXPECT_EQ(sh4_.uViewAddress, 0xFFFFFFFEu);
+  sh4_.KeyDown(host::kVkDown);
+  EXPECT_EQ(sh4_.uViewAddress, 0xFFFFFFFEu);
+  EXPECT_EQ(sh4_.Canvas().RowText(0).substr(0, 9), "FFFFFFFE ");
+  EXPECT_EQ(sh4_.Canvas().RowText(1), "");
+
+  Cpu().SetPC(4);
+  sh4_.EnterStepOver();
+  sh4_.Update();
+  EXPECT_EQ(sh4_.uViewAddress, 0u);
+  sh4_.KeyDown(host::kVkPrior);
+  EXPECT_EQ(sh4_.uViewAddress, 0u);
+  EXPECT_EQ(sh4_.Canvas().RowText(2).substr(0, 9), "       4 ");
+
+  g_pArm7->uPC = 8;
+  arm7_.EnterStepOver();
+  EXPECT_EQ(arm7_.uViewAddress, 0u);
+  arm7_.KeyDown(host::kVkUp);
+  EXPECT_EQ(arm7_.uViewAddress, 0u);
+  arm7_.uViewAddress = 0xFFFFFFF0;
+  arm7_.KeyDown(host::kVkNext);
+  EXPECT_EQ(arm7_.uViewAddress, 0xFFFFFFFCu);
+  EXPECT_EQ(arm7_.Canvas().RowText(1), "");
+}
+
 TEST_F(DebuggerTest, AListingOverAnUnmappedPageStopsTheNextStep) {
   LoopInPlace();
   sh4_.uViewAddress = 0xA0800000;  // sound RAM has no 16-bit reads

@@ -155,10 +155,32 @@ TEST_F(MemoryWindowTest, LinesShowWordsAndTheirCharactersFromTheMaskedAddress) {
   window.KeyDown(host::kVkUp);
   window.KeyDown(host::kVkUp);
   EXPECT_EQ(window.uAddress, 0x8CFFFFC0u + 16 * 16);
+}
+
+// The view stops at both ends of the address space: no line wraps round from
+// the last address to 0 or from 0 to the last.
+TEST_F(MemoryWindowTest, TheViewStopsAtBothEndsOfTheAddressSpace) {
+  MemoryWindow window;
+  window.Create(nullptr, nullptr, "memory", 600, 400, 800, 300);
+  ASSERT_EQ(window.Lines(), 18);
   window.SetAddress(0);
   window.KeyDown(host::kVkUp);
-  EXPECT_EQ(window.uAddress, 0xFFFFFFF0u);  // wraps at 32 bits
+  EXPECT_EQ(window.uAddress, 0u);
+  window.KeyDown(host::kVkPrior);
+  EXPECT_EQ(window.uAddress, 0u);
+  EXPECT_EQ(RunText(window, 0, 0), "00000000: ");
+
+  window.SetAddress(0xFFFFFFA0);
+  EXPECT_EQ(RunText(window, 0, 5), "FFFFFFF0: ");
+  EXPECT_EQ(window.Canvas().RowText(6), "");  // past the end: nothing
+  window.KeyDown(host::kVkNext);
+  EXPECT_EQ(window.uAddress, 0xFFFFFFF0u);
+  window.KeyDown(host::kVkDown);
+  EXPECT_EQ(window.uAddress, 0xFFFFFFF0u);
   EXPECT_EQ(RunText(window, 0, 0), "FFFFFFF0: ");
+  EXPECT_EQ(window.Canvas().RowText(1), "");
+  window.KeyDown(host::kVkUp);
+  EXPECT_EQ(window.uAddress, 0xFFFFFFE0u);
 }
 
 std::vector<uint32_t> g_handlerReads;

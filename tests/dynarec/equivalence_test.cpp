@@ -1,12 +1,16 @@
 // Guest programs (tests/guest/dyn_*.S) run to their end marker once under
 // the interpreter's slices and once recompiled, frame by frame, on fresh
 // machines; both must end with the same registers and the same RAM. The
-// engines count time differently, so only end states are compared.
+// engines count time differently, so only end states are compared. Code at
+// the top of the address space stops both at the same place.
 #include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "host/low_arena.h"
+#include "machine/memory/page_tables.h"
 #include "recompiler_fixture.h"
 
 namespace {
@@ -165,6 +169,85 @@ TEST_F(EquivalenceTest, SleepWokenByTheTimer) {
   EXPECT_EQ(results[0], 5u);
   EXPECT_EQ(results[1], 0x400u);
   EXPECT_EQ(results[2], 0u);
+}
+
+// A jump to either of the last two halfwords of the address space, where no
+// instruction is, stops both engines there with the no-form status within a
+// few frames.
+TEST_F(EquivalenceTest, AJumpToTheTopOfTheSpaceStopsBothEngines) {
+  constexpr uint32_t kMaxStopSlices = 100;
+  constexpr uint32_t kMaxStopFrames = 10;
+  for (const auto& [program, target] :
+       {std::pair{"jump_to_last_word", 0xFFFFFFFCu}, std::pair{"jump_to_last_halfword", 0xFFFFFFFEu}}) {
+    SCOPED_TRACE(program);
+    RebuildMachine();
+    ASSERT_TRUE(LoadProgram(program)) << program << ".bin missing";
+    uint32_t status = kSh4StatusOk;
+    for (uint32_t slice = 0; slice < kMaxStopSlices && status == kSh4StatusOk; ++slice) status = cpu().RunSlice();
+    EXPECT_EQ(status, kSh4StatusNoForm) << "interpreter";
+    EXPECT_EQ(cpu().PC, target) << "interpreter";
+
+    RebuildMachine();
+    LoadProgram(program);
+    for (uint32_t frame = 0; frame < kMaxStopFrames && cpu().uStatus != kSh4StatusNoForm; ++frame)
+      dynarec().RunFrame();
+    EXPECT_EQ(cpu().uStatus, kSh4StatusNoForm) << "recompiler";
+    EXPECT_EQ(cpu().PC, target) << "recompiler";
+  }
+}
+
+// Code at the end of the address space (a host page put behind its top
+// 64 KB) runs up to the last halfword in both engines; the PC then wraps
+// round to 0, where nothing is, and both stop there with the same registers.
+TEST_F(EquivalenceTest, CodeUpToTheLastHalfwordRunsOnToAddressZero) {
+  constexpr uint32_t kTopPage = 0xFFFF0000;
+  constexpr uint16_t kAddOneToR0 = 0x7001;
+  struct TopCase {
+    const char* name;
+    uint32_t first;
+    std::vector<uint16_t> code;  // up to the last halfword
+    uint32_t r0;
+    uint32_t r2;
+  };
+  const TopCase cases[] = {
+      {"a straight run of 64 adds", 0xFFFFFF80, std::vector<uint16_t>(64, kAddOneToR0), 64, 0},
+      // l: add #1,r0; dt r1; bf/s l; add #1,r2 (the delay slot, last), with
+      // R1 = 5: a loop region, compiled with the loop allocator.
+      {"a loop whose delay slot is the last halfword", 0xFFFFFFF8, {kAddOneToR0, 0x4110, 0x8FFC, 0x7201}, 5, 5},
+  };
+  uint8_t* const page = static_cast<uint8_t*>(host::LowAlloc(0x10000, 0x10000));
+  ASSERT_NE(page, nullptr);
+  for (const TopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memcpy(page + (c.first - kTopPage), c.code.data(), 2 * c.code.size());
+    const auto start = [&] {
+      RebuildMachine();
+      const PageEntry entry = MakeDirectEntry(page);
+      for (PageEntry* table :
+           {g_aPageRead8, g_aPageRead16, g_aPageRead32, g_aPageWrite8, g_aPageWrite16, g_aPageWrite32})
+        table[kTopPage >> kPageShift] = entry;
+      cpu().PC = c.first;
+      cpu().R[0] = cpu().R[2] = 0;
+      cpu().R[1] = 5;
+    };
+    const auto expectStoppedAtZero = [&](uint32_t status, const char* engine) {
+      EXPECT_EQ(status, kSh4StatusNoForm) << engine;
+      EXPECT_EQ(cpu().PC, 0u) << engine;
+      EXPECT_EQ(cpu().R[0], c.r0) << engine;
+      EXPECT_EQ(cpu().R[2], c.r2) << engine;
+    };
+
+    start();
+    uint32_t status = kSh4StatusOk;
+    for (uint32_t slice = 0; slice < 100 && status == kSh4StatusOk; ++slice) status = cpu().RunSlice();
+    expectStoppedAtZero(status, "interpreter");
+
+    start();
+    for (uint32_t frame = 0; frame < 10 && cpu().uStatus != kSh4StatusNoForm; ++frame) dynarec().RunFrame();
+    expectStoppedAtZero(cpu().uStatus, "recompiler");
+  }
+  RebuildMachine();  // no table keeps the page
+  host::LowFree(page);
 }
 
 }  // namespace

@@ -234,6 +234,59 @@ TEST_F(RegionAnalyzerTest, DivisionIdiomNeedsOneRegisterSetThroughout) {
   EXPECT_EQ(broken.uEnd, CaseAddress(17) + 132);
 }
 
+// Code copied from the cases to the top of the address space, where the
+// next address after the last halfword wraps round to 0: each region stops
+// at the end of the space, and finding one ends.
+TEST_F(RegionAnalyzerTest, RegionsStopAtTheEndOfTheAddressSpace) {
+  constexpr uint32_t kTop = 0xFFFF0000;
+  struct Piece {
+    uint32_t to;
+    uint32_t caseNumber;
+    uint32_t offset;
+    uint32_t bytes;
+  };
+  struct TopCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    uint32_t start;
+    uint32_t end;
+    const char* nodes;  // relative to the start
+  };
+  const TopCase cases[] = {
+      {"a straight run ends at the last halfword", {{0xFFFFFF80, 6, 0, 128}}, 0xFFFFFF80, 0xFFFFFFFE,
+       "0-126 -> X in{R0}\n"},
+      {"a start whose span passes the end", {{0xFFFFFF80, 6, 0, 128}}, 0xFFFFFFF0, 0xFFFFFFFE,
+       "0-14 -> X in{R0}\n"},
+      {"no instruction in the last halfword", {}, 0xFFFFFFFE, 0xFFFFFFFE, ""},
+      {"a loop whose delay slot is the last halfword", {{0xFFFFFFF6, 3, 0, 10}}, 0xFFFFFFF6, 0xFFFFFFFE,
+       "0-8 header loop -> 1 X in{R4,R5,R6,R7}\n"},
+      // nop at 0xFFFFFFFC, rts at 0xFFFFFFFE: its slot would be at 0.
+      {"a delayed branch in the last halfword is left out", {{0xFFFFFF36, 6, 0, 198}, {0xFFFFFFFC, 9, 0, 4}},
+       0xFFFFFF36, 0xFFFFFFFC, "0-198 -> X in{R0}\n"},
+      // DIV0U and 31 pairs below the end, the last pair at address 0: no
+      // idiom, the instructions are walked one by one up to the end.
+      {"a division idiom across the end is none", {{0xFFFFFFC0, 15, 0, 64}, {0, 15, 64, 70}}, 0xFFFFFFC0,
+       0xFFFFFFFE, "0-62 -> X in{R0,R1,R2}\n"},
+  };
+  for (const TopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    pages.Map(kTop);  // fresh zeroed pages for each case
+    pages.Map(0);
+    for (const Piece& piece : c.pieces)
+      std::memcpy(pages.Host(piece.to), pages.Host(CaseAddress(piece.caseNumber) + piece.offset), piece.bytes);
+    const RegionInfo& info = Find(c.start);
+    EXPECT_EQ(info.uStart, c.start);
+    EXPECT_EQ(info.uEnd, c.end);
+    EXPECT_EQ(Nodes(info, c.start), c.nodes);
+    for (uint64_t a = c.start; a <= c.end; a += 2) {
+      EXPECT_EQ(info.IsPresent(static_cast<uint32_t>(a)), *c.nodes != '\0') << std::hex << a;
+    }
+    EXPECT_FALSE(info.IsPresent(0));
+  }
+  // The last case's pages still hold the idiom split across the end.
+  EXPECT_EQ(analyzer.pDivDetector->Match(0xFFFFFFC0, nullptr), 0u);
+}
+
 TEST_F(RegionAnalyzerTest, EachRegionReplacesTheLast) {
   const RegionInfo& first = Find(CaseAddress(1));
   EXPECT_EQ(first.uNodeCount, 5u);

@@ -331,6 +331,30 @@ TEST_F(BootTest, ASoftResetBootsTheProgramAgain) {
   }
 }
 
+// A jump to the last word or to the last halfword of the address space,
+// where no instruction is, ends the run the same way: exit 3 and the address
+// in the stop line, the dump written, long before the frames asked for.
+TEST_F(BootTest, AJumpToTheTopOfTheAddressSpaceEndsTheRun) {
+  for (const auto& [program, address] :
+       {std::pair{"jump_to_last_word", "0xFFFFFFFC"}, std::pair{"jump_to_last_halfword", "0xFFFFFFFE"}}) {
+    SCOPED_TRACE(program);
+    const Bytes code = ReadFileBytes(kGuest / (std::string(program) + ".bin"));
+    ASSERT_GE(code.size(), 4u) << program << ".bin missing";
+    WriteFileBytes("top.bin", code);
+    fs::remove("ram.bin");
+    const ProcessResult result =
+        RunProcess({(kBin / "velorund_headless").string(), "-file", "top.bin", "-frames", "100000", "-dump",
+                    "0x8C010000:4:ram.bin"},
+                   60);
+    EXPECT_FALSE(result.timedOut) << "the run did not end";
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    const std::string line = std::string(": no SH-4 instruction at ") + address + " (0x0000)\n";
+    EXPECT_NE(result.err.find("velorund_headless: stopped at frame "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes("ram.bin"), Bytes(code.begin(), code.begin() + 4));
+  }
+}
+
 // SIGTERM, SIGINT and SIGHUP (the terminal closed) end the run at the end of
 // the frame, dumps written, with 128 + the signal, as `timeout` and a shell
 // expect.

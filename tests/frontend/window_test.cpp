@@ -318,6 +318,19 @@ TEST_F(WindowTest, AStoppedMachineSaysSoOnceAndRunResetBootsItAgain) {
   }
 }
 
+// A guest that jumps to the last halfword of the address space stops the
+// machine there instead of holding the program in its frame: SIGTERM then
+// ends the program at once, as it does any other.
+TEST_F(WindowTest, AJumpToTheTopOfTheAddressSpaceLeavesTheProgramToItsUser) {
+  fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "guest" / "jump_to_last_halfword.bin", dir_.Path() / "top.bin");
+  Start({"-file", "top.bin"});
+  OpenMenu(kRunMenu);
+  Choose(Item(kRunMenu, 0));
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // the guest's jump is long done
+  kill(child_, SIGTERM);
+  EXPECT_EQ(WaitForExit(&child_, 10.0), 0) << Text(Log());
+}
+
 // velorund_oldgfx is found by its own title, and greys both ZWrite items of
 // Options > Configure Video, which velorund draws as bright as Wireframe.
 TEST_F(WindowTest, TheOldGfxProgramGreysBothZWriteItems) {
