@@ -35,3 +35,7 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(velorund_frontend_tests PRIVATE PkgConfig::STB)
 add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest_ta_scene_2
   guest_ta_scene_3 guest_ta_scene_4 guest_ta_unended_lists guest_demo)
+
+# Guests that restart a DMA in a loop, one per path.
+add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv guest_dma_loop_g2
+  guest_dma_loop_maple)
