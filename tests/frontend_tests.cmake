@@ -38,3 +38,6 @@ add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest
 
 # The guest whose soft reset boots it again.
 add_dependencies(velorund_frontend_tests guest_soft_reset_twice)
+# Guests that restart a DMA in a loop, one per path.
+add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv guest_dma_loop_g2
+  guest_dma_loop_maple)

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "graphics/renderer_hooks.h"
 #include "machine/asic/asic_interrupts.h"
+#include "machine/asic/bus_transfers.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/memory/guest_span.h"
 #include "machine/memory/vram64.h"
@@ -31,8 +33,16 @@ constexpr uint32_t kVOffset = 64;
 constexpr uint32_t kYOffset = 128;
 static_assert(kMacroblockLineBytes == kVram64BlockBytes, "a macroblock line is one video-memory block");
 
+// What the end of a transfer in flight still has to do.
+bool g_bYuvInFlight = false;                    // channel 2 also raises the converter's end
+bool g_abG2DisableAtEnd[kG2ChannelCount] = {};  // length bit 31 was set
+
 uint32_t G2Register(uint32_t channel, uint32_t reg) {
   return SB_ADSTAG + channel * kG2ChannelStride + reg;
+}
+
+uint32_t G2ChannelOf(BusTransfer which) {
+  return static_cast<uint32_t>(which) - static_cast<uint32_t>(BusTransfer::kG2Channel0);
 }
 
 void ConvertMacroblock(const uint8_t* block, uint8_t (&lines)[kMacroblockPixels][kMacroblockLineBytes]) {
@@ -52,8 +62,9 @@ void ConvertMacroblock(const uint8_t* block, uint8_t (&lines)[kMacroblockPixels]
 
 // Converts the picture that TA_YUV_TEX_CTRL describes from guest RAM into
 // video memory at TA_YUV_TEX_BASE. Macroblocks the RAM does not hold in
-// full are not converted; output beyond video memory is dropped.
-void ConvertYuv420(uint32_t source) {
+// full are not converted; output beyond video memory is dropped. Returns
+// the picture's size in bytes.
+uint32_t ConvertYuv420(uint32_t source) {
   const uint32_t control = HWRegisters::GetDword(TA_YUV_TEX_CTRL);
   const uint32_t columns = (control & 0x3F) + 1;
   const uint32_t rows = ((control >> 8) & 0x3F) + 1;
@@ -70,6 +81,7 @@ void ConvertYuv420(uint32_t source) {
     const uint32_t origin = destination + row * kMacroblockPixels * pitch + column * kMacroblockLineBytes;
     for (uint32_t j = 0; j < kMacroblockPixels; ++j) WriteVram64(origin + j * pitch, lines[j], 1);
   }
+  return columns * rows * kMacroblockBytes;
 }
 
 // Hands the tile accelerator whole 32-byte parameters from guest RAM.
@@ -82,6 +94,20 @@ void FeedTileAccelerator(uint32_t source, uint32_t length) {
 void WriteTextureDirect(uint32_t source, uint32_t offset, uint32_t length) {
   const GuestSpan input = RamSpan(source, length);
   WriteVram64(offset, input.pHost, input.uLength / kVram64BlockBytes);
+}
+
+void EndG2Dma(BusTransfer which) {
+  const uint32_t channel = G2ChannelOf(which);
+  if (g_abG2DisableAtEnd[channel]) HWRegisters::SetDword(G2Register(channel, kG2Enable), 0);
+  HWRegisters::SetDword(G2Register(channel, kG2Start), 0);
+  AsicRaiseInterrupt(E_ASIC_G2_DMA_DONE);
+}
+
+void EndChannel2Dma(BusTransfer) {
+  HWRegisters::SetDword(SB_C2DST, 0);
+  g_pDmac->EndTransfer(kChannel2);
+  if (g_bYuvInFlight) AsicRaiseInterrupt(E_ASIC_YUV_DONE);
+  AsicRaiseInterrupt(E_ASIC_CH2_DMA_DONE);
 }
 
 }  // namespace
@@ -99,12 +125,13 @@ void RunG2Dma(uint32_t channel) {
   // Always system RAM to sound RAM; whatever lies outside either is skipped.
   CopySpan(SoundRamSpan(soundAddress & ~kG2Alignment, count), RamSpan(ramAddress & ~kG2Alignment, count));
 
-  if (length & kG2DisableAtEnd) HWRegisters::SetDword(reg(kG2Enable), 0);
+  // The counters show the data moved; the start bit, the enable and the
+  // interrupt wait for the bus.
   HWRegisters::SetDword(reg(kG2SoundAddress), soundAddress + count);
   HWRegisters::SetDword(reg(kG2RamAddress), ramAddress + count);
-  HWRegisters::SetDword(reg(kG2Start), 0);
   HWRegisters::SetDword(reg(kG2Length), 0);
-  AsicRaiseInterrupt(E_ASIC_G2_DMA_DONE);
+  g_abG2DisableAtEnd[channel] = (length & kG2DisableAtEnd) != 0;
+  BeginBusTransfer(G2Transfer(channel), count, kG2BusBytesPerSecond, EndG2Dma);
 }
 
 void RunChannel2Dma() {
@@ -114,11 +141,15 @@ void RunChannel2Dma() {
   const uint32_t offset = destination & kDestinationOffsetMask;
   const uint32_t source = g_pDmac->SAR[kChannel2];
 
+  // The converter works through its whole picture whatever the length says,
+  // so its bus time is the larger of the two.
+  uint32_t busBytes = length;
+  g_bYuvInFlight = false;
   if (path == kPathTileAccelerator && offset < kYuvConverterOffset) {
     FeedTileAccelerator(source, length);
   } else if (path == kPathTileAccelerator) {
-    ConvertYuv420(source);
-    AsicRaiseInterrupt(E_ASIC_YUV_DONE);
+    busBytes = std::max(length, ConvertYuv420(source));
+    g_bYuvInFlight = true;
   } else if (path == kPathDirectTexture && !(HWRegisters::GetDword(SB_LMMODE0) & 1)) {
     WriteTextureDirect(source, offset, length);
     HWRegisters::SetDword(SB_C2DSTAT, destination + length);
@@ -126,8 +157,16 @@ void RunChannel2Dma() {
     return;  // no path: nothing moves and the transfer stays pending
   }
 
-  HWRegisters::SetDword(SB_C2DST, 0);
+  // The length counts down as the data moves; the start bit, the SH-4 side's
+  // end and the interrupts wait for the bus.
   HWRegisters::SetDword(SB_C2DLEN, 0);
-  g_pDmac->EndTransfer(kChannel2);
-  AsicRaiseInterrupt(E_ASIC_CH2_DMA_DONE);
+  BeginBusTransfer(BusTransfer::kChannel2, busBytes, kSh4BusBytesPerSecond, EndChannel2Dma);
+}
+
+void DropDmaInFlight() {
+  if (IsBusTransferBusy(BusTransfer::kChannel2)) HWRegisters::SetDword(SB_C2DST, 0);
+  for (uint32_t channel = 0; channel < kG2ChannelCount; ++channel) {
+    if (IsBusTransferBusy(G2Transfer(channel))) HWRegisters::SetDword(G2Register(channel, kG2Start), 0);
+  }
+  DropBusTransfers();
 }

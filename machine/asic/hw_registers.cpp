@@ -8,6 +8,7 @@
 #include "host/repeated_message.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
+#include "machine/asic/bus_transfers.h"
 #include "machine/sh4/recompiler_links.h"
 #include "machine/sh4/sh4.h"
 
@@ -98,7 +99,7 @@ uint32_t DwordRead(uint32_t offset) {
     case SB_SBREV:
       return 0x0B;
     case SB_MDST:
-      return 0;
+      return IsBusTransferBusy(BusTransfer::kMaple) ? 1 : 0;
     case PVR_ID:
       return kPvrIdValue;
     case PVR_REVISION:
@@ -116,7 +117,27 @@ uint32_t DwordRead(uint32_t offset) {
 
 uint32_t GuestPc() { return g_pSh4Cpu != nullptr ? g_pSh4Cpu->PC : 0; }
 
-void RequestSoftReset() { g_RecompilerLinks.RequestReset(); }
+void RequestSoftReset() {
+  DropDmaInFlight();
+  g_RecompilerLinks.RequestReset();
+}
+
+// A start register reads 1 until its transfer ends: a write to it while the
+// transfer is in flight changes nothing and starts nothing, as on the
+// console. True when `which` is busy and the write was undone.
+bool KeepWhileBusy(BusTransfer which, uint32_t offset, uint32_t old) {
+  if (!IsBusTransferBusy(which)) return false;
+  StoreDword(offset, old);
+  return true;
+}
+
+// A G2 channel's enable or start register was written. While the channel's
+// transfer runs the enable is stored and the start stays set.
+void WriteG2Control(uint32_t channel, uint32_t masked, uint32_t offset, uint32_t old) {
+  const bool isStart = (masked - SB_ADSTAG) % kG2ChannelStride == kG2Start;
+  if (isStart && KeepWhileBusy(G2Transfer(channel), offset, old)) return;
+  if (!IsBusTransferBusy(G2Transfer(channel))) RunG2Dma(channel);
+}
 
 void WriteGdromEnable(uint32_t value) {
   if (value & 1) {
@@ -183,6 +204,7 @@ void HWRegisters::WriteLong(uint32_t address, uint32_t value) {
 
   switch (masked) {
     case SB_C2DST:
+      if (KeepWhileBusy(BusTransfer::kChannel2, offset, old)) return;
       if (value & 1) RunChannel2Dma();
       return;
     case SB_SDST:
@@ -199,7 +221,7 @@ void HWRegisters::WriteLong(uint32_t address, uint32_t value) {
       WriteInterruptStatus(masked, old, value);
       return;
     case SB_MDST:
-      if (value & 1) g_AsicLinks.RunMapleDma();
+      if ((value & 1) && !IsBusTransferBusy(BusTransfer::kMaple)) g_AsicLinks.RunMapleDma();
       return;
     case SB_GDEN:
       WriteGdromEnable(value);
@@ -226,13 +248,14 @@ void HWRegisters::WriteLong(uint32_t address, uint32_t value) {
       break;
   }
   const uint32_t channel = G2ChannelStartedBy(masked);
-  if (channel < kG2ChannelCount) RunG2Dma(channel);
+  if (channel < kG2ChannelCount) WriteG2Control(channel, masked, offset, old);
 }
 
 // --- life cycle ----------------------------------------------------------------
 
 void HWRegisters::Init() {
   std::memset(g_AsicRegisterFile.aBytes, 0, sizeof g_AsicRegisterFile.aBytes);
+  DropBusTransfers();
   InitVblankInterrupt();
   ResetVideoTimingFlags();
   g_Sh4Links.ResetVideoTimingFlags = ResetVideoTimingFlags;
@@ -241,6 +264,7 @@ void HWRegisters::Init() {
 }
 
 void HWRegisters::Shutdown() {
+  DropBusTransfers();
   g_GdromHooks.Free();
   g_RendererHooks.Shutdown();
   g_Sh4Links.ResetVideoTimingFlags = DefaultSh4Links().ResetVideoTimingFlags;
@@ -249,6 +273,7 @@ void HWRegisters::Shutdown() {
 void HWRegisters::Tick() {
   UpdateVideoTiming();
   g_GdromHooks.Tick();
+  TickBusTransfers();
 }
 
 // --- plain access ----------------------------------------------------------------

@@ -32,7 +32,7 @@ enum AsicRegister : uint32_t {
   IML4NRM = 0x005F6920,     // masks of SH-4 interrupt 0x360 (level 4)
   IML6NRM = 0x005F6930,     // masks of SH-4 interrupt 0x320 (level 6)
   SB_MDSTAR = 0x005F6C04,   // Maple command list address
-  SB_MDST = 0x005F6C18,     // Maple DMA start (bit 0); reads 0
+  SB_MDST = 0x005F6C18,     // Maple DMA start (bit 0); reads 1 while the transfer runs
   GD_ALTSTAT = 0x005F7018,  // GD-ROM alternate status / device control
   GD_DATA = 0x005F7080,     // GD-ROM 16-bit data port
   GD_ERROR = 0x005F7084,    // error / features
@@ -107,7 +107,8 @@ struct HWRegisters {
   // the drive; called by BuildMemoryMap.
   static void Init();
   static void Shutdown();
-  // Video timing, then the drive; every 2,000 SH-4 cycles.
+  // Video timing, the drive, then the transfers in flight; every 2,000
+  // SH-4 cycles.
   static void Tick();
 
   // --- hw_registers.cpp: plain access for the other devices -------------
@@ -134,5 +135,10 @@ void ResetVideoTimingFlags();
 void InitVblankInterrupt();
 
 // --- asic_dma.cpp --------------------------------------------------------
+// Each moves its data at once and leaves its start bit set until the bus
+// time of the transfer has passed (bus_transfers.h).
 void RunG2Dma(uint32_t channel);
 void RunChannel2Dma();
+// Forgets every DMA in flight (channel 2, G2, Maple) and clears the start
+// bits: no end interrupt follows. For a reset of the machine.
+void DropDmaInFlight();

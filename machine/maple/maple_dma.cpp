@@ -4,6 +4,7 @@
 #include "host/sse_control.h"
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
+#include "machine/asic/bus_transfers.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/maple/maple.h"
 #include "machine/memory/guest_span.h"
@@ -99,6 +100,7 @@ class Reply {
     const GuestSpan span = RamSpan(address, uSize);
     if (span.uLength == uSize) std::memcpy(span.pHost, aBytes, uSize);
   }
+  uint32_t Size() const { return uSize; }
 
   bool bCardWritten = false;  // the card file is rewritten once the reply is out
 
@@ -216,7 +218,8 @@ constexpr CommandRow kCommands[] = {
     {kMapleGetLastError, GetLastError},
 };
 
-void Answer(const Frame& frame) {
+// Answers a frame; returns the bytes of its reply.
+uint32_t Answer(const Frame& frame) {
   Reply reply;
   CommandHandler handler = nullptr;
   for (const CommandRow& row : kCommands)
@@ -227,7 +230,10 @@ void Answer(const Frame& frame) {
     reply.Word(kMapleNoResponse);
   reply.WriteTo(frame.uReplyAddress);
   if (reply.bCardWritten) SaveVmu();
+  return reply.Size();
 }
+
+void EndMapleDma(BusTransfer) { AsicRaiseInterrupt(E_ASIC_MAPLE_DMA_DONE); }
 
 // The plug-in polls its devices at most once per emulated frame, however
 // many transfers the guest starts.
@@ -248,12 +254,15 @@ void RunMapleDma() {
   if (!IsRamAddress(list)) return;
   PollInputOncePerFrame();
 
-  // A list that never sets the last-frame bit ends at the end of RAM.
+  // A list that never sets the last-frame bit ends at the end of RAM. The
+  // bus carries every frame sent and every reply.
   uint64_t offset = list & (kRamSize - 1);
+  uint64_t busBytes = 0;
   while (offset + 4 <= kRamSize) {
     const uint32_t header = LoadWord(g_pRam + offset);
     if ((header >> kMaplePatternShift & kMaplePatternMask) != 0) {
       offset += 4;
+      busBytes += 4;
     } else {
       if (offset + 4 * kFrameHeadWords > kRamSize) break;
       const uint32_t command = LoadWord(g_pRam + offset + 8);
@@ -266,12 +275,13 @@ void RunMapleDma() {
           .uLength = static_cast<uint8_t>(command >> 24),
           .uDataOffset = offset + 4 * kFrameHeadWords,
       };
-      Answer(frame);
-      offset = frame.uDataOffset + 4ull * (header & kMapleDataWordsMask);
+      const uint64_t next = frame.uDataOffset + 4ull * (header & kMapleDataWordsMask);
+      busBytes += next - offset + Answer(frame);
+      offset = next;
     }
     if (header & kMapleLastFrame) break;
   }
-  AsicRaiseInterrupt(E_ASIC_MAPLE_DMA_DONE);
+  BeginBusTransfer(BusTransfer::kMaple, busBytes, kMapleBusBytesPerSecond, EndMapleDma);
 }
 
 void ConnectMapleBus() { g_AsicLinks.RunMapleDma = RunMapleDma; }

@@ -7,6 +7,7 @@
 #include "graphics/renderer_hooks.h"
 #include "host/low_arena.h"
 #include "host/repeated_message.h"
+#include "machine/asic/bus_transfers.h"
 #include "machine/memory/memory_map.h"
 #include "machine/memory/vram64.h"
 #include "machine/sh4/onchip/dmac.h"
@@ -196,5 +197,7 @@ std::vector<uint32_t> AsicTest::Pending() const {
   for (uint32_t i = 0; i < cpu_->pendingIrqs.Size(); ++i) codes.push_back(cpu_->pendingIrqs[i].uIntevt);
   return codes;
 }
+
+void AsicTest::FinishTransfers() { AdvanceBusTransfers(UINT64_MAX); }
 
 }  // namespace asic_test

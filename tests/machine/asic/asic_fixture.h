@@ -48,6 +48,8 @@ class AsicTest : public ::testing::Test {
   static void SetReg(uint32_t address, uint32_t value) { HWRegisters::SetDword(address, value); }
   // The intevt codes waiting in the CPU, highest priority first.
   std::vector<uint32_t> Pending() const;
+  // Lets every transfer in flight reach its end, as a guest that waits does.
+  static void FinishTransfers();
 
   Recorder rec_;
   std::unique_ptr<Sh4Cpu> cpu_;

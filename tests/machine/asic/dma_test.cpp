@@ -3,6 +3,7 @@
 
 #include "asic_fixture.h"
 #include "machine/asic/asic_interrupts.h"
+#include "machine/asic/bus_transfers.h"
 #include "machine/memory/memory_map.h"
 #include "machine/memory/vram64.h"
 #include "machine/sh4/onchip/dmac.h"
@@ -33,7 +34,9 @@ class AsicDmaTest : public AsicTest {
     HWRegisters::WriteLong(SB_C2DLEN, length);
     HWRegisters::WriteLong(SB_C2DST, 1);
   }
+  // Once its bus time has passed.
   void ExpectChannel2Completed() {
+    FinishTransfers();
     EXPECT_EQ(Reg(SB_C2DST), 0u);
     EXPECT_EQ(Reg(SB_C2DLEN), 0u);
     EXPECT_EQ(Reg(ISTNRM) & kCh2DoneBit, kCh2DoneBit);
@@ -173,8 +176,8 @@ TEST_F(AsicDmaTest, YuvConverterWritesWholePicturesIntoVideoMemory) {
     EXPECT_EQ(std::memcmp(vram_ + c.base, expected.data(), expected.size()), 0);
     EXPECT_EQ(vram_[c.base + expected.size()], 0);
     EXPECT_EQ(vram_[c.base - 1], 0);
-    EXPECT_EQ(Reg(ISTNRM) & (kYuvDoneBit | kCh2DoneBit), kYuvDoneBit | kCh2DoneBit);
     ExpectChannel2Completed();
+    EXPECT_EQ(Reg(ISTNRM) & (kYuvDoneBit | kCh2DoneBit), kYuvDoneBit | kCh2DoneBit);
   }
 }
 
@@ -220,6 +223,7 @@ TEST_F(G2DmaTest, CopiesSystemRamToSoundRamWhenEnabledAndStarted) {
 
     EXPECT_EQ(std::memcmp(soundRam_ + 0x1000, ram_ + 0x10000, 0x40), 0);
     EXPECT_EQ(soundRam_[0x1040], 0);
+    FinishTransfers();
     EXPECT_EQ(Reg(G2(channel, kG2SoundAddress)), 0x00801050u);
     EXPECT_EQ(Reg(G2(channel, kG2RamAddress)), 0x0C01005Fu);
     EXPECT_EQ(Reg(G2(channel, kG2Start)), 0u);
@@ -232,6 +236,7 @@ TEST_F(G2DmaTest, CopiesSystemRamToSoundRamWhenEnabledAndStarted) {
   HWRegisters::WriteLong(G2(1, kG2Enable), 1);
   HWRegisters::WriteLong(G2(1, kG2Length), 0x20);
   HWRegisters::WriteLong(G2(1, kG2Start), 1);
+  FinishTransfers();
   EXPECT_EQ(Reg(G2(1, kG2Enable)), 1u);
   EXPECT_EQ(Reg(G2(1, kG2SoundAddress)), 0x00801070u);
 }
@@ -257,6 +262,7 @@ TEST_F(G2DmaTest, TransfersAreClippedToBothMemories) {
     SetReg(G2(0, kG2Length), c.length);
     SetReg(G2(0, kG2Enable), 1);
     HWRegisters::WriteLong(G2(0, kG2Start), 1);
+    FinishTransfers();
     if (c.copied != 0) {
       const uint32_t at = c.soundAddress - 0x00800000;
       EXPECT_EQ(std::memcmp(soundRam_ + at, ram_ + (c.ramAddress & 0xFFFFFF), c.copied), 0);
@@ -267,6 +273,172 @@ TEST_F(G2DmaTest, TransfersAreClippedToBothMemories) {
     EXPECT_EQ(Reg(G2(0, kG2Start)), 0u);
     EXPECT_EQ(Reg(G2(0, kG2SoundAddress)), c.soundAddress + (c.length & 0x7FFFFFE0));
     EXPECT_EQ(Reg(ISTNRM), kG2DoneBit);
+  }
+}
+
+// --- the time a transfer takes ----------------------------------------------
+
+class DmaTimingTest : public G2DmaTest {
+ public:
+  void StartTileAccelerator() { StartChannel2(0x0C000000, 0x10000000, 0x100000); }  // 1 MB at 800 MB/s
+  void StartYuv() {  // 64 x 64 macroblocks (1.5 MB) at 800 MB/s, whatever the length says
+    SetReg(TA_YUV_TEX_CTRL, 0x3F3F);
+    SetReg(TA_YUV_TEX_BASE, 0);
+    StartChannel2(0x0C000000, 0x10800000, 32);
+  }
+  void StartDirect() { StartChannel2(0x0C000000, 0x11000000, 0x1000); }  // 4 KB at 800 MB/s
+  void StartG2() {  // 64 KB at 50 MB/s on channel 3
+    SetReg(G2(3, kG2SoundAddress), 0x00800000);
+    SetReg(G2(3, kG2RamAddress), 0x0C000000);
+    SetReg(G2(3, kG2Length), 0x10000);
+    HWRegisters::WriteLong(G2(3, kG2Enable), 1);
+    HWRegisters::WriteLong(G2(3, kG2Start), 1);
+  }
+  static void Advance(uint64_t cycles) { AdvanceBusTransfers(cycles); }
+};
+
+// A way to start a transfer, and what the guest watches of it.
+struct TimedPath {
+  const char* what;
+  void (DmaTimingTest::*start)();
+  uint32_t status;   // the register whose bit 0 is set while it runs
+  uint32_t endBits;  // ISTNRM bits raised at its end
+  // Its bus time in SH-4 cycles: bytes / rate x 60 frames of 1,800,000
+  // cycles a second at 100 % speed, twice that at 200 %, rounded up.
+  uint64_t cycles100, cycles200;
+};
+
+constexpr uint32_t kG2Channel3Start = SB_ADSTAG + 3 * kG2ChannelStride + kG2Start;
+
+const TimedPath kPaths[] = {
+    {"tile accelerator", &DmaTimingTest::StartTileAccelerator, SB_C2DST, kCh2DoneBit, 141558, 283116},
+    {"YUV converter", &DmaTimingTest::StartYuv, SB_C2DST, kCh2DoneBit | kYuvDoneBit, 212337, 424674},
+    {"direct texture path", &DmaTimingTest::StartDirect, SB_C2DST, kCh2DoneBit, 553, 1106},
+    {"G2", &DmaTimingTest::StartG2, kG2Channel3Start, kG2DoneBit, 141558, 283116},
+};
+
+// The guest sees the transfer running until its bus time has passed, then
+// its end, whatever the emulated CPU's speed.
+TEST_F(DmaTimingTest, ATransferEndsWhenItsBusTimeHasPassed) {
+  for (const TimedPath& path : kPaths) {
+    for (const uint32_t percent : {100u, 200u}) {
+      SCOPED_TRACE(::testing::Message() << path.what << " at " << percent << " %");
+      g_uCyclesPerFrame = kBaseCyclesPerFrame / 100 * percent;
+      const uint64_t cycles = percent == 100 ? path.cycles100 : path.cycles200;
+      g_Dmac = {};
+      SetReg(ISTNRM, 0);
+      (this->*path.start)();
+      const bool channel2 = path.status == SB_C2DST;
+
+      EXPECT_EQ(HWRegisters::ReadDword(path.status), 1u) << "running";
+      Advance(cycles - 1);
+      EXPECT_EQ(HWRegisters::ReadDword(path.status), 1u) << "a cycle short";
+      EXPECT_EQ(Reg(ISTNRM), 0u);
+      EXPECT_TRUE(Pending().empty());
+      if (channel2) {
+        EXPECT_EQ(g_Dmac.CHCR[2] & 3, 1u) << "the SH-4 side runs too";
+        EXPECT_NE(g_Dmac.DMATCR[2], 0u);
+      }
+
+      Advance(1);
+      EXPECT_EQ(HWRegisters::ReadDword(path.status), 0u) << "ended";
+      EXPECT_EQ(Reg(ISTNRM), path.endBits);
+      if (channel2) {
+        EXPECT_EQ(g_Dmac.CHCR[2] & 3, 2u);
+        EXPECT_EQ(g_Dmac.DMATCR[2], 0u);
+      }
+    }
+  }
+}
+
+// On the console a start written while the channel is busy begins nothing:
+// the start bit stays set, and one end interrupt follows, when the first
+// transfer ends. A write of 0 does not stop it either.
+TEST_F(DmaTimingTest, AStartWhileATransferRunsBeginsNothing) {
+  for (const TimedPath& path : kPaths) {
+    SCOPED_TRACE(path.what);
+    SetReg(ISTNRM, 0);
+    rec_ = {};
+    rec_.keepTaBlocks = false;
+    (this->*path.start)();
+    const uint32_t blocks = rec_.taBlockCount;
+    const uint32_t soundAddress = Reg(G2(3, kG2SoundAddress));
+
+    Advance(path.cycles100 / 2);
+    HWRegisters::WriteLong(path.status, 0);
+    EXPECT_EQ(HWRegisters::ReadDword(path.status), 1u);
+    HWRegisters::WriteLong(path.status, 1);
+    if (path.status != SB_C2DST) HWRegisters::WriteLong(G2(3, kG2Enable), 1);
+    EXPECT_EQ(rec_.taBlockCount, blocks) << "no second transfer into the tile accelerator";
+    EXPECT_EQ(Reg(G2(3, kG2SoundAddress)), soundAddress) << "no second G2 copy";
+
+    Advance(path.cycles100 - path.cycles100 / 2 - 1);
+    EXPECT_EQ(Reg(ISTNRM), 0u) << "the first transfer's time runs on";
+    Advance(1);
+    EXPECT_EQ(Reg(ISTNRM), path.endBits);
+    EXPECT_EQ(HWRegisters::ReadDword(path.status), 0u);
+    SetReg(ISTNRM, 0);
+    Advance(UINT64_MAX);
+    EXPECT_EQ(Reg(ISTNRM), 0u) << "one end only";
+
+    // Once it has ended, the next start runs a transfer of its own.
+    (this->*path.start)();
+    EXPECT_EQ(HWRegisters::ReadDword(path.status), 1u);
+    Advance(path.cycles100);
+    EXPECT_EQ(Reg(ISTNRM), path.endBits);
+  }
+}
+
+// The peripherals' tick lets the cycles run since the previous tick pass,
+// across the end of a frame too: 64 KB into the tile accelerator take 8,848
+// cycles, so the fifth 2,000-cycle slice ends them.
+TEST_F(DmaTimingTest, TheTickEndsTransfersAcrossAFrameEnd) {
+  for (const uint32_t startCycles : {0u, kBaseCyclesPerFrame - 3000}) {
+    SCOPED_TRACE(startCycles);
+    cpu_->uFrameCycles = startCycles;
+    HWRegisters::Tick();
+    SetReg(ISTNRM, 0);
+    StartChannel2(0x0C000000, 0x10000000, 0x10000);
+    uint32_t slices = 0;
+    while (slices < 10 && (Reg(ISTNRM) & kCh2DoneBit) == 0) {
+      // As the interpreter's slice does.
+      cpu_->uFrameCycles += kSliceCycles;
+      if (cpu_->uFrameCycles >= g_uCyclesPerFrame) cpu_->uFrameCycles -= g_uCyclesPerFrame;
+      HWRegisters::Tick();
+      ++slices;
+    }
+    EXPECT_EQ(slices, 5u);
+    EXPECT_EQ(Reg(SB_C2DST), 0u);
+  }
+}
+
+// A reset of the machine forgets what is in flight: the start bits clear and
+// no end interrupt comes afterwards; the next start runs normally.
+TEST_F(DmaTimingTest, AResetDropsTheTransfersInFlight) {
+  const struct {
+    const char* what;
+    void (*reset)();
+  } resets[] = {
+      {"soft reset", [] { HWRegisters::WriteLong(SB_SFRES, kSoftResetKey); }},
+      {"machine build", [] { HWRegisters::Init(); }},
+      {"drop", DropDmaInFlight},
+  };
+  for (const auto& reset : resets) {
+    SCOPED_TRACE(reset.what);
+    SetReg(ISTNRM, 0);
+    StartTileAccelerator();
+    StartG2();
+    reset.reset();
+    EXPECT_EQ(Reg(SB_C2DST), 0u);
+    EXPECT_EQ(Reg(G2(3, kG2Start)), 0u);
+    Advance(UINT64_MAX);
+    EXPECT_EQ(Reg(ISTNRM), 0u);
+    EXPECT_EQ(g_Dmac.CHCR[2] & 2, 0u) << "the SH-4 side never saw an end";
+
+    StartTileAccelerator();
+    EXPECT_EQ(Reg(SB_C2DST), 1u);
+    FinishTransfers();
+    EXPECT_EQ(Reg(ISTNRM), kCh2DoneBit);
   }
 }
 

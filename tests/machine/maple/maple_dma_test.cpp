@@ -224,6 +224,54 @@ TEST_F(MapleTest, TheBusIsReachedOnlyOnceConnected) {
   EXPECT_FALSE(TakeDoneInterrupt()) << "bit 0 clear starts nothing";
 }
 
+// The Maple bus carries 2 Mbit/s: a transfer takes the time of the frames
+// sent and the replies received, 432 SH-4 cycles a byte at 100 % speed
+// (1,800,000 cycles a 1/60 s frame). SB_MDST reads 1 until then, and a start
+// written meanwhile begins nothing.
+TEST_F(MapleTest, ATransferTakesItsTimeOnTheBus) {
+  struct Case {
+    const char* what;
+    std::vector<FrameSpec> frames;
+    uint64_t cycles;
+  };
+  const Case cases[] = {
+      // 16 bytes out, 16 back.
+      {"get condition", {{0, kMapleGetCondition, 0x20, 0x00, kReplies, {kMapleFunctionController}}}, 32 * 432},
+      // 20 bytes out, 524 back.
+      {"block read", {{0, kMapleBlockRead, 0x01, 0x00, kReplies, {kMapleFunctionStorage, Location(3)}}}, 544 * 432},
+      // 12 bytes out, the 4-byte refusal back, twice.
+      {"two refusals",
+       {{2, kMapleGetCondition, 0xA0, 0x80, kReplies, {}}, {3, kMapleGetCondition, 0xE0, 0xC0, kReplies + 0x20, {}}},
+       32 * 432},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutWords(kList, ListWords(c.frames));
+    HWRegisters::WriteLong(kP2 | SB_MDSTAR, kList);
+    HWRegisters::WriteLong(kP2 | SB_MDST, 1);
+    EXPECT_EQ(HWRegisters::ReadDword(kP2 | SB_MDST), 1u);
+
+    // Started again while it runs: not answered again.
+    PutWords(kReplies, {0x12345678});
+    HWRegisters::WriteLong(kP2 | SB_MDST, 1);
+    EXPECT_EQ(Word(kReplies), 0x12345678u);
+
+    AdvanceBusTransfers(c.cycles - 1);
+    EXPECT_EQ(HWRegisters::ReadDword(kP2 | SB_MDST), 1u);
+    EXPECT_FALSE(TakeDoneInterrupt());
+    AdvanceBusTransfers(1);
+    EXPECT_EQ(HWRegisters::ReadDword(kP2 | SB_MDST), 0u);
+    EXPECT_TRUE(TakeDoneInterrupt());
+    AdvanceBusTransfers(UINT64_MAX);
+    EXPECT_FALSE(TakeDoneInterrupt()) << "one end only";
+  }
+
+  // A list outside RAM starts no transfer.
+  HWRegisters::WriteLong(kP2 | SB_MDSTAR, 0x04000000);
+  HWRegisters::WriteLong(kP2 | SB_MDST, 1);
+  EXPECT_EQ(HWRegisters::ReadDword(kP2 | SB_MDST), 0u);
+}
+
 TEST(MapleAddressTest, PortAndUnitMakeTheAddress) {
   struct Case {
     uint32_t port, unit;

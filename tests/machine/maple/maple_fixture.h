@@ -16,6 +16,7 @@
 
 #include "host/low_arena.h"
 #include "machine/asic/asic_links.h"
+#include "machine/asic/bus_transfers.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/maple/maple.h"
 #include "machine/memory/memory_map.h"
@@ -124,10 +125,11 @@ class MapleTest : public GuestRamTest {
 
   // --- the guest's side of a transfer ------------------------------------------
   // Starts a transfer of the list at `list` as the guest does, through the
-  // ASIC's registers.
+  // ASIC's registers, and waits out its time on the bus.
   void StartDma(uint32_t list) {
     HWRegisters::WriteLong(kP2 | SB_MDSTAR, list);
     HWRegisters::WriteLong(kP2 | SB_MDST, 1);
+    AdvanceBusTransfers(UINT64_MAX);
   }
   void Run(const std::vector<FrameSpec>& frames, uint32_t list = kList) {
     PutWords(list, ListWords(frames));

@@ -36,7 +36,8 @@ TEST(MapleGuestTest, AGuestPollsTheControllersAndUsesTheCard) {
   ASSERT_GT(program.size(), 0x200u) << "maple_program.bin missing or short";
   std::memcpy(GetRamPointer(kOrigin), program.data(), program.size());
   cpu->PC = kOrigin;
-  for (int slice = 0; slice < 50 && RamWord(kResults + 8) != kDone; ++slice)
+  // The two transfers take about 680,000 cycles on the bus.
+  for (int slice = 0; slice < 1000 && RamWord(kResults + 8) != kDone; ++slice)
     ASSERT_EQ(cpu->RunSlice(), kSh4StatusOk) << std::hex << "at PC " << cpu->PC;
 
   std::vector<uint32_t> replies(0xA00 / 4);
