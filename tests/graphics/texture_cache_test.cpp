@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -292,6 +293,34 @@ TEST_F(TextureCacheTest, AMarkedEntryOrOneWithoutATextureIsCountedOnce) {
   EXPECT_EQ(cache_.uHostBytes, kSmallEntry);
   cache_.ReleaseAll();
   EXPECT_EQ(cache_.uHostBytes, 0u);
+}
+
+// Frames of random gets and stores: the count, the use order and the
+// watches stay in step with the entries.
+TEST_F(TextureCacheTest, ARandomRunKeepsTheCountsAndTheWatchesInStep) {
+  cache_.uBudget = 5 * kSmallEntry;
+  std::mt19937 random(50);
+  for (int frame = 0; frame < 300; ++frame) {
+    const int gets = static_cast<int>(random() % 5);
+    for (int k = 0; k < gets; ++k) {
+      const uint32_t n = 1 + random() % 12;
+      ASSERT_NE(Get(Small(n), n * kPage), nullptr);
+    }
+    if (random() % 2 != 0) Store((1 + random() % 12) * kPage + 8, static_cast<uint8_t>(frame));
+    uint64_t counted = 0;
+    size_t linked = 0;
+    for (const TextureCacheEntry* e = cache_.pLeastRecent; e != nullptr; e = e->pNewer, ++linked) {
+      ASSERT_EQ(e->pNewer != nullptr ? e->pNewer->pOlder : cache_.pMostRecent, e) << "frame " << frame;
+      counted += e->uHostBytes;
+    }
+    ASSERT_EQ(linked, cache_.aEntries.size()) << "frame " << frame;
+    ASSERT_EQ(counted, cache_.uHostBytes) << "frame " << frame;
+    cache_.Flush();
+    ASSERT_LE(cache_.uHostBytes, cache_.uBudget) << "frame " << frame;
+    // One live watch per entry, none left over from a dropped one.
+    ASSERT_EQ(g_Vram64Block.LiveCount(), cache_.aEntries.size()) << "frame " << frame;
+  }
+  EXPECT_GT(cache_.uDropped, 0u);
 }
 
 // --- YUV through the cache ---------------------------------------------------
