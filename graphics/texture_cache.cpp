@@ -16,6 +16,10 @@ namespace {
 
 constexpr uint32_t kMinSide = 8;
 constexpr uint32_t kMaxSide = 1024;
+// A full cache drops down to this part of its budget below it, so that a
+// cache kept full drops entries, and walks the watches, in batches rather
+// than at every decode.
+constexpr uint64_t kTrimFraction = 16;
 
 bool ValidSide(uint32_t side) { return side >= kMinSide && side <= kMaxSide && std::has_single_bit(side); }
 
@@ -43,7 +47,54 @@ void TextureCache::ReleaseAll() {
     if (entry.pTexture != nullptr) entry.pTexture->Release();
   aEntries.clear();
   aInvalidated = pInvalidatedTail = nullptr;
+  pLeastRecent = pMostRecent = nullptr;
+  uHostBytes = 0;
   bValid = 0;
+}
+
+WatchedMemory* TextureCache::WatchBlock() const { return pWatchBlock != nullptr ? pWatchBlock : &g_Vram64Block; }
+
+void TextureCache::Unlink(TextureCacheEntry* entry) {
+  (entry->pOlder != nullptr ? entry->pOlder->pNewer : pLeastRecent) = entry->pNewer;
+  (entry->pNewer != nullptr ? entry->pNewer->pOlder : pMostRecent) = entry->pOlder;
+  entry->pOlder = entry->pNewer = nullptr;
+}
+
+void TextureCache::MarkUsed(TextureCacheEntry* entry) {
+  entry->uLastUse = uFrameNumber;
+  if (entry == pMostRecent) return;
+  if (entry->pNewer != nullptr) Unlink(entry);
+  entry->pOlder = pMostRecent;
+  (pMostRecent != nullptr ? pMostRecent->pNewer : pLeastRecent) = entry;
+  pMostRecent = entry;
+}
+
+// Drops the least recently used entries, none of the frame being drawn, until
+// the cache is back under its budget. A marked entry is left to the flush,
+// which drops it anyway.
+void TextureCache::Trim() {
+  if (uHostBytes <= uBudget) return;
+  const uint64_t target = uBudget - uBudget / kTrimFraction;
+  std::vector<uintptr_t> watches;
+  std::vector<uint64_t> keys;
+  for (TextureCacheEntry* entry = pLeastRecent;
+       entry != nullptr && entry->uLastUse != uFrameNumber && uHostBytes > target;) {
+    TextureCacheEntry* newer = entry->pNewer;
+    if (!entry->bInvalidated) {
+      if (entry->pTexture != nullptr) entry->pTexture->Release();
+      watches.push_back(reinterpret_cast<uintptr_t>(&entry->bInvalidated));
+      keys.push_back(entry->uKey);
+      uHostBytes -= entry->uHostBytes;
+      Unlink(entry);
+    }
+    entry = newer;
+  }
+  if (keys.empty()) return;
+  // The watches go before the entries their callbacks would write.
+  std::sort(watches.begin(), watches.end());
+  WatchBlock()->RemoveWatches(watches);
+  for (uint64_t key : keys) aEntries.erase(key);
+  uDropped += static_cast<uint32_t>(keys.size());
 }
 
 std::span<const uint8_t> TextureCache::Vram() const {
@@ -115,7 +166,7 @@ bool TextureCache::Decode(gfx::Texture* texture, const TextureDesc& desc, const 
 void TextureCache::Watch(TextureCacheEntry* entry, const uint8_t* source, uint32_t bytes) {
   // Only the guest's 8 MB is ever protected.
   const std::span<const uint8_t> memory = Vram();
-  WatchedMemory* block = pWatchBlock != nullptr ? pWatchBlock : &g_Vram64Block;
+  WatchedMemory* block = WatchBlock();
   if (memory.empty() || !block->bAllocated || !block->Contains(source) || !block->Contains(memory.data()))
     return;
   const uintptr_t end = reinterpret_cast<uintptr_t>(memory.data()) + memory.size();
@@ -145,6 +196,7 @@ gfx::Texture* TextureCache::Get(const TextureDesc& desc, const uint8_t* source) 
       entry->bInvalidated = 0;
       refill = entry->pTexture != nullptr;
     } else if (entry->pTexture != nullptr) {
+      MarkUsed(entry);
       return entry->pTexture;
     }
   }
@@ -193,16 +245,25 @@ gfx::Texture* TextureCache::Get(const TextureDesc& desc, const uint8_t* source) 
   }
 
   if (!refill) {
-    TextureCacheEntry& stored = aEntries[desc.uKey];
+    auto [place, added] = aEntries.try_emplace(desc.uKey);
+    TextureCacheEntry& stored = place->second;
+    if (!added) {  // one without a texture
+      uHostBytes -= stored.uHostBytes;
+      Unlink(&stored);
+    }
     stored = TextureCacheEntry{};
     stored.uKey = desc.uKey;
     stored.uD3DFormat = static_cast<uint32_t>(format);
     stored.pTexture = texture;
+    stored.uHostBytes = kTextureEntryOverhead + (texture != nullptr ? texture->HostBytes() : 0);
+    uHostBytes += stored.uHostBytes;
     entry = &stored;
   }
   entry->pTexSource = source;
   entry->uFrame = g_pSh4Cpu != nullptr ? g_pSh4Cpu->uFrameCount : 0;
+  MarkUsed(entry);
   if (texture != nullptr) Watch(entry, source, SourceBytes(desc, stride));
+  Trim();
   return texture;
 }
 
@@ -223,9 +284,14 @@ void TextureCache::Flush() {
   while (TextureCacheEntry* entry = aInvalidated) {
     aInvalidated = entry->pNextInvalidated;
     if (entry->pTexture != nullptr) entry->pTexture->Release();
+    uHostBytes -= entry->uHostBytes;
+    Unlink(entry);
     aEntries.erase(entry->uKey);
   }
   pInvalidatedTail = nullptr;
-  WatchedMemory* block = pWatchBlock != nullptr ? pWatchBlock : &g_Vram64Block;
+  // The frame is drawn: its textures may go now.
+  ++uFrameNumber;
+  Trim();
+  WatchedMemory* block = WatchBlock();
   if (block->bAllocated) block->ApplyPendingWatches();
 }

@@ -1,12 +1,14 @@
 // Textures decoded from the 64-bit video memory view (texture_decode.cpp)
 // and kept (texture_cache.cpp) until the guest writes the bytes they came
-// from, which the write watch on video memory reports.
+// from, which the write watch on video memory reports, or until the cache is
+// full and they are the least recently used.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <map>
 #include <span>
+#include <vector>
 
 #include "host/gfx/gfx_device.h"
 
@@ -28,6 +30,14 @@ constexpr uint32_t kTexPalette8 = 6;
 constexpr uint32_t kVqCodebookBytes = 2048;  // 256 entries of four 16-bit texels
 constexpr uint32_t kPaletteEntries = 1024;
 
+// Host memory a cache keeps textures in. The 8 MB of video memory, filled
+// with the textures that expand most (VQ) and counted with the device's
+// copy, decodes to about 190 MB.
+constexpr uint64_t kTextureCacheBudget = uint64_t{256} << 20;
+// What an entry costs beside its pixels: the entry, the device's texture
+// object, its watch.
+constexpr uint64_t kTextureEntryOverhead = 4096;
+
 // A texture as a renderer describes it from the polygon words.
 struct TextureDesc {
   uint32_t uWidth, uHeight;  // texels, powers of two from 8 to 1024
@@ -47,6 +57,11 @@ struct TextureCacheEntry {
   uint32_t uD3DFormat = 0;
   gfx::Texture* pTexture = nullptr;
   TextureCacheEntry* pNextInvalidated = nullptr;  // link of the cache's queue
+  uint64_t uHostBytes = 0;  // counted in the cache's total
+  uint32_t uLastUse = 0;    // the cache's frame number at the last Get
+  // Links of the cache's use order, least recent first.
+  TextureCacheEntry* pOlder = nullptr;
+  TextureCacheEntry* pNewer = nullptr;
 };
 
 // Source offsets of a mipmapped texture's top level, by format family.
@@ -78,8 +93,8 @@ class TextureCache {
   gfx::Texture* Get(const TextureDesc& desc, const uint8_t* source);
   // The write watch's callback: runs inside the fault handler.
   static void OnVramWrite(uintptr_t invalidated, uintptr_t cache);
-  // After each frame: drops the textures whose memory was written and arms
-  // the watches requested since the last flush.
+  // After each frame: drops the textures whose memory was written, trims the
+  // cache to its budget and arms the watches requested since the last flush.
   void Flush();
 
   // The bytes a texture's decoder reads from its source.
@@ -134,8 +149,22 @@ class TextureCache {
   WatchedMemory* pWatchBlock = nullptr;
   uint32_t uDecodes = 0;  // textures decoded, refills included
 
+  // The least recently used entries go once the entries hold more than
+  // uBudget bytes; those used in the frame being drawn (uFrameNumber, which
+  // each flush advances) stay, even beyond it.
+  uint64_t uBudget = kTextureCacheBudget;
+  uint64_t uHostBytes = 0;
+  uint32_t uFrameNumber = 0;
+  uint32_t uDropped = 0;  // entries dropped for room
+  TextureCacheEntry* pLeastRecent = nullptr;
+  TextureCacheEntry* pMostRecent = nullptr;
+
  private:
   void Unqueue(TextureCacheEntry* entry);
+  void MarkUsed(TextureCacheEntry* entry);
+  void Unlink(TextureCacheEntry* entry);
+  void Trim();
+  WatchedMemory* WatchBlock() const;
   bool Decode(gfx::Texture* texture, const TextureDesc& desc, const uint8_t* source);
   void Watch(TextureCacheEntry* entry, const uint8_t* source, uint32_t bytes);
   std::span<const uint8_t> Vram() const;

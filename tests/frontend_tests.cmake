@@ -41,3 +41,5 @@ add_dependencies(velorund_frontend_tests guest_soft_reset_twice)
 # Guests that restart a DMA in a loop, one per path.
 add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv guest_dma_loop_g2
   guest_dma_loop_maple)
+# Textures named at new addresses every frame, for the texture caches' bound.
+add_dependencies(velorund_frontend_tests guest_ta_new_textures)

@@ -145,6 +145,9 @@ class Texture {
   uint32_t Usage() const { return uUsage; }
   const uint8_t* Pixels() const { return pixels.data(); }  // level 0, rows top-down
   uint32_t Pitch() const { return uPitch; }
+  // Host memory the texture holds: its copy of level 0 and what the device
+  // keeps of it.
+  virtual uint64_t HostBytes() const { return pixels.capacity(); }
 
  protected:
   Texture(std::shared_ptr<DeviceLink> link, uint32_t width, uint32_t height, Format format,

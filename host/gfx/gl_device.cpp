@@ -16,6 +16,8 @@ namespace gfx {
 
 namespace {
 
+constexpr uint64_t kDriverBytesPerTexel = 4;
+
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec4 aDiffuse;
@@ -154,6 +156,17 @@ class GlTexture : public Texture {
   }
 
   GLuint Name() const { return name; }
+
+  // The driver's storage, every level, at four bytes a texel: the most that
+  // any of our formats takes once a driver has expanded it.
+  uint64_t HostBytes() const override {
+    uint64_t texels = 0;
+    for (uint32_t w = uWidth, h = uHeight;; w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) {
+      texels += uint64_t{w} * h;
+      if (!AutoMips() || (w == 1 && h == 1)) break;
+    }
+    return Texture::HostBytes() + texels * kDriverBytesPerTexel;
+  }
 
  protected:
   void Upload(const Rect& rect) override {

@@ -143,6 +143,48 @@ void WatchedMemory::ApplyPendingWatches() {
   pending.clear();
 }
 
+void WatchedMemory::RemoveWatches(std::span<const uintptr_t> user1s) {
+  auto named = [&](uintptr_t user1) { return std::binary_search(user1s.begin(), user1s.end(), user1); };
+  std::vector<WatchRecord*> removed;
+  for (WatchRecord* record : records)
+    if (named(record->uUser1)) removed.push_back(record);
+  std::sort(removed.begin(), removed.end());
+  auto isRemoved = [&](const WatchRecord* record) {
+    return std::binary_search(removed.begin(), removed.end(), record);
+  };
+  // No chain may keep pointing at a record about to be freed.
+  std::erase_if(pending, [&](const WatchRequest& request) { return named(request.uUser1); });
+  for (WatchRequest& request : pending)
+    if (isRemoved(request.pNext)) request.pNext = nullptr;
+  if (removed.empty()) return;
+  for (WatchRecord* record : records) {
+    if (record->pNext == nullptr) continue;
+    if (isRemoved(record)) {
+      if (!isRemoved(record->pNext)) --record->pNext->uChainRefs;
+    } else if (isRemoved(record->pNext)) {
+      record->pNext = nullptr;
+    }
+  }
+
+  uint32_t firstMarked = UINT32_MAX;
+  uint32_t lastMarked = 0;
+  for (WatchRecord* record : removed) {
+    for (uint32_t k = 0; k < record->uPageCount; ++k) {
+      const uint32_t index = record->uFirstPage + k;
+      WatchPage& page = pPages[index];
+      std::erase(page.records, record);
+      if (page.records.empty() && (page.uFlags & kWatchPageProtected)) {
+        page.uFlags = kWatchPageUnprotect;
+        firstMarked = std::min(firstMarked, index);
+        lastMarked = std::max(lastMarked, index);
+      }
+    }
+  }
+  std::erase_if(records, isRemoved);
+  if (firstMarked <= lastMarked) UnprotectMarkedPages(firstMarked, lastMarked);
+  for (WatchRecord* record : removed) delete record;
+}
+
 // Adds a watch and the rest of its chain to the firing list, once each.
 void WatchedMemory::QueueFiring(WatchRecord* record, bool callback, bool spreads) {
   for (; record != nullptr && !record->bFiring; record = record->pNext, callback = false) {

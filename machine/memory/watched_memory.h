@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 using WatchCallback = void (*)(uintptr_t user1, uintptr_t user2);
@@ -88,6 +89,10 @@ class WatchedMemory {
   // Turns every pending request into a live watch, protecting one run of
   // overlapping pages per call.
   void ApplyPendingWatches();
+  // Drops every watch and pending request whose first context value is in
+  // `user1s` (sorted), and makes writable the pages left without a watch.
+  // Their owner is about to go; no callback runs.
+  void RemoveWatches(std::span<const uintptr_t> user1s);
   // Called from the fault handler for an address inside the block.
   void OnWriteFault(const void* address);
   // Drops every watch and makes the whole block writable.

@@ -1,13 +1,14 @@
 // The texture cache on the recording device: hits, refills and drops
 // through real write-watch faults on the video-memory block, the bytes each
 // format watches, YUV through the cache, and sources at the end of video
-// memory.
+// memory; the budget that bounds the cache's host memory.
 #include "graphics/texture_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,132 @@ TEST_F(TextureCacheTest, AStridedLinearTextureFillsOnlyItsColumns) {
   // Watched: the rows it read, no more.
   ASSERT_EQ(g_Vram64Block.pending.size(), 1u);
   EXPECT_EQ(g_Vram64Block.pending[0].uSize, stride * h * 2);
+}
+
+// --- the budget --------------------------------------------------------------
+
+// An 8 x 8 RGB565 texture at the start of page n, with texels of its own.
+TextureDesc Small(uint32_t n) { return Desc(8, 8, kTexRgb565, E_TEX_TWIDDLED, false, 0x08000000 | n * kPage / 8); }
+// What it counts for on the recording device: the entry and its pixels.
+constexpr uint64_t kSmallEntry = kTextureEntryOverhead + 8 * 8 * 2;
+
+std::vector<uint8_t> PixelsOf(const gfx::Texture* texture) {
+  return {texture->Pixels(), texture->Pixels() + size_t{texture->Pitch()} * texture->Height()};
+}
+
+TEST_F(TextureCacheTest, AFullCacheDropsTheLeastRecentlyUsedWithTheirWatches) {
+  cache_.uBudget = 4 * kSmallEntry;
+  std::vector<uint8_t> firstPixels[6];
+  for (uint32_t n = 1; n <= 4; ++n) {
+    for (uint32_t b = 0; b < 128; ++b) Store(n * kPage + b, static_cast<uint8_t>(n * 31 + b));
+    gfx::Texture* texture = Get(Small(n), n * kPage);
+    ASSERT_NE(texture, nullptr);
+    firstPixels[n] = PixelsOf(texture);
+  }
+  EXPECT_EQ(cache_.uHostBytes, 4 * kSmallEntry);
+  cache_.Flush();
+  EXPECT_EQ(cache_.uDropped, 0u) << "full, not over";
+  EXPECT_EQ(g_Vram64Block.LiveCount(), 4u);
+
+  // Next frame: 1 is used again, then a fifth is named. 2 and 3, the least
+  // recently used, go (down to a little under the budget); 4 stays.
+  ASSERT_NE(Get(Small(1), kPage), nullptr);
+  ASSERT_NE(Get(Small(5), 5 * kPage), nullptr);
+  for (uint32_t n : {1u, 4u, 5u}) EXPECT_TRUE(Cached(Small(n))) << n;
+  for (uint32_t n : {2u, 3u}) EXPECT_FALSE(Cached(Small(n))) << n;
+  EXPECT_EQ(cache_.uDropped, 2u);
+  EXPECT_EQ(cache_.uHostBytes, 3 * kSmallEntry);
+  EXPECT_LE(cache_.uHostBytes, cache_.uBudget);
+
+  // Their watches went with them: their pages take stores and nothing is marked.
+  EXPECT_EQ(g_Vram64Block.LiveCount(), 2u);
+  EXPECT_EQ(g_Vram64Block.pPages[3].uFlags & kWatchPageProtected, 0u);
+  Store(3 * kPage, 0xEE);
+  EXPECT_EQ(cache_.aInvalidated, nullptr);
+
+  // Named again, 2 is decoded again into the same pixels.
+  const uint32_t decodes = cache_.uDecodes;
+  gfx::Texture* again = Get(Small(2), 2 * kPage);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(cache_.uDecodes, decodes + 1);
+  EXPECT_EQ(PixelsOf(again), firstPixels[2]);
+  cache_.Flush();
+  // And watched again like any other.
+  Store(2 * kPage + 1, 0x11);
+  EXPECT_TRUE(Marked(Small(2)));
+}
+
+TEST_F(TextureCacheTest, TheFrameBeingDrawnKeepsItsTexturesPastTheBudget) {
+  cache_.uBudget = 2 * kSmallEntry;
+  std::vector<gfx::Texture*> textures;
+  for (uint32_t n = 1; n <= 5; ++n) textures.push_back(Get(Small(n), n * kPage));
+  // All five, each its own, however far over the budget.
+  for (uint32_t n = 1; n <= 5; ++n) {
+    EXPECT_TRUE(Cached(Small(n))) << n;
+    EXPECT_EQ(Get(Small(n), n * kPage), textures[n - 1]) << n;
+  }
+  EXPECT_EQ(cache_.uHostBytes, 5 * kSmallEntry);
+  EXPECT_EQ(cache_.uDropped, 0u);
+
+  // Once drawn, the cache is trimmed to the budget; the most recent stays.
+  cache_.Flush();
+  EXPECT_LE(cache_.uHostBytes, cache_.uBudget);
+  EXPECT_TRUE(Cached(Small(5)));
+  EXPECT_FALSE(Cached(Small(1)));
+  // No request of a dropped entry was armed.
+  EXPECT_EQ(g_Vram64Block.LiveCount(), cache_.aEntries.size());
+  EXPECT_EQ(g_Vram64Block.PendingCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, AMarkedEntryOrOneWithoutATextureIsCountedOnce) {
+  cache_.uBudget = 64 * kSmallEntry;
+  // A failed creation counts the entry alone, and a retry replaces it.
+  device_.bFailTextures = true;
+  EXPECT_EQ(Get(Small(1), kPage), nullptr);
+  EXPECT_EQ(cache_.uHostBytes, kTextureEntryOverhead);
+  device_.bFailTextures = false;
+  ASSERT_NE(Get(Small(1), kPage), nullptr);
+  EXPECT_EQ(cache_.uHostBytes, kSmallEntry);
+  // A refill keeps its count; a marked entry dropped by the flush gives it back.
+  ASSERT_NE(Get(Small(2), 2 * kPage), nullptr);
+  cache_.Flush();
+  Store(kPage, 1);
+  Store(2 * kPage, 1);
+  ASSERT_NE(Get(Small(1), kPage), nullptr);
+  EXPECT_EQ(cache_.uHostBytes, 2 * kSmallEntry);
+  cache_.Flush();
+  EXPECT_FALSE(Cached(Small(2)));
+  EXPECT_EQ(cache_.uHostBytes, kSmallEntry);
+  cache_.ReleaseAll();
+  EXPECT_EQ(cache_.uHostBytes, 0u);
+}
+
+// Frames of random gets and stores: the count, the use order and the
+// watches stay in step with the entries.
+TEST_F(TextureCacheTest, ARandomRunKeepsTheCountsAndTheWatchesInStep) {
+  cache_.uBudget = 5 * kSmallEntry;
+  std::mt19937 random(50);
+  for (int frame = 0; frame < 300; ++frame) {
+    const int gets = static_cast<int>(random() % 5);
+    for (int k = 0; k < gets; ++k) {
+      const uint32_t n = 1 + random() % 12;
+      ASSERT_NE(Get(Small(n), n * kPage), nullptr);
+    }
+    if (random() % 2 != 0) Store((1 + random() % 12) * kPage + 8, static_cast<uint8_t>(frame));
+    uint64_t counted = 0;
+    size_t linked = 0;
+    for (const TextureCacheEntry* e = cache_.pLeastRecent; e != nullptr; e = e->pNewer, ++linked) {
+      ASSERT_EQ(e->pNewer != nullptr ? e->pNewer->pOlder : cache_.pMostRecent, e) << "frame " << frame;
+      counted += e->uHostBytes;
+    }
+    ASSERT_EQ(linked, cache_.aEntries.size()) << "frame " << frame;
+    ASSERT_EQ(counted, cache_.uHostBytes) << "frame " << frame;
+    cache_.Flush();
+    ASSERT_LE(cache_.uHostBytes, cache_.uBudget) << "frame " << frame;
+    // One live watch per entry, none left over from a dropped one.
+    ASSERT_EQ(g_Vram64Block.LiveCount(), cache_.aEntries.size()) << "frame " << frame;
+  }
+  EXPECT_GT(cache_.uDropped, 0u);
 }
 
 // --- YUV through the cache ---------------------------------------------------

@@ -246,6 +246,34 @@ TEST_F(WatchedMemoryTest, UnwatchedProtectedPageIsMadeWritable) {
   EXPECT_EQ(g_firedCount, 0);
 }
 
+// Removed watches never fire and free their pages; the pages another watch
+// still lists stay protected, and no chain or request keeps a link to them.
+TEST_F(WatchedMemoryTest, RemovedWatchesGoWithTheirPagesAndLinks) {
+  WatchRecord* chained = block_.AddWatch(Request(13 * kPage, kPage, 6, false));  // page 13
+  block_.AddWatch(Request(1 * kPage, 2 * kPage, 1));                              // pages 1-2
+  block_.AddWatch(Request(2 * kPage, 2 * kPage, 2));                              // pages 2-3
+  block_.AddWatch(Request(6 * kPage, kPage, 3));                                  // page 6
+  block_.AddWatch(Request(11 * kPage, kPage, 5, false, chained));                 // page 11, then 13
+  block_.ApplyPendingWatches();
+  block_.AddWatch(Request(9 * kPage, kPage, 4, true, chained));  // still pending
+  block_.AddWatch(Request(10 * kPage, kPage, 3));                // pending, removed
+
+  const uintptr_t gone[] = {1, 3, 6};
+  block_.RemoveWatches(gone);
+  EXPECT_EQ(block_.LiveCount(), 2u);
+  ASSERT_EQ(block_.PendingCount(), 1u);
+  EXPECT_EQ(block_.pending[0].pNext, nullptr);
+  block_.ApplyPendingWatches();
+
+  for (uint32_t page : {1u, 6u, 10u, 13u}) EXPECT_EQ(FaultsOfStore(PageAt(page)), 0) << "page " << page;
+  EXPECT_EQ(FaultsOfStore(PageAt(2)), 1) << "page 2 still lists watch 2";
+  EXPECT_EQ(FaultsOfStore(PageAt(11)), 1);
+  EXPECT_EQ(FaultsOfStore(PageAt(9)), 1);
+  EXPECT_EQ(g_firedCount, 3);
+  for (uintptr_t user1 : {2, 4, 5}) EXPECT_EQ(TimesFired(user1), 1) << user1;
+  EXPECT_EQ(block_.LiveCount(), 0u);
+}
+
 TEST_F(WatchedMemoryTest, ResetDropsEveryWatch) {
   block_.AddWatch(Request(1 * kPage, 4 * kPage, 1, false));
   block_.AddWatch(Request(8 * kPage, 1, 2));
