@@ -13,6 +13,7 @@
 #include "host/desktop.h"
 #include "host/dynamic_library.h"
 #include "host/window/window.h"
+#include "machine/asic/hw_registers.h"
 
 namespace {
 
@@ -79,7 +80,11 @@ void OnCommand(uint32_t command) {
     case kCommandPause: Toggle(g_bPaused); break;
     case kCommandExit: host::PostQuit(); break;
     case kCommandReset:
-      if (g_bStarted && g_pDynarec != nullptr) g_pDynarec->RequestReset();
+      // As a guest's soft reset: no transfer in flight outlives it.
+      if (g_bStarted && g_pDynarec != nullptr) {
+        DropDmaInFlight();
+        g_pDynarec->RequestReset();
+      }
       break;
     case kCommandConfigureControls:
       if (g_pfnConfigureInput != nullptr) g_pfnConfigureInput(host::NativeWindowHandle(g_hMainWnd));
