@@ -236,7 +236,7 @@ TEST_F(WindowTest, AFailedStartKeepsTheMenuChoices) {
       x_.CloseWindow(box);
     }
     EXPECT_EQ(WaitForExit(&child_, kWait), 255) << Text(Log());
-    EXPECT_NE(Text(Log()).find("ERROR: can't open missing.bin\n"), std::string::npos) << Text(Log());
+    EXPECT_NE(Text(Log()).find("ERROR: can't open missing.bin: No such file or directory\n"), std::string::npos) << Text(Log());
     const std::vector<unsigned char> settings = {1, 0, 0, 0, 'g', 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(ReadFileBytes(dir_.Path() / "velorund.cfg"), settings);
   }
@@ -324,11 +324,11 @@ TEST_F(WindowTest, AStoppedMachineSaysSoOnceAndRunResetBootsItAgain) {
 TEST_F(WindowTest, AJumpToTheTopOfTheAddressSpaceLeavesTheProgramToItsUser) {
   fs::copy_file(fs::path(VELORUND_BINARY_DIR) / "guest" / "jump_to_last_halfword.bin", dir_.Path() / "top.bin");
   Start({"-file", "top.bin"});
-  OpenMenu(kRunMenu);
-  Choose(Item(kRunMenu, 0));
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // the guest's jump is long done
+  ASSERT_NE(StartMachineUntilBox("machine stopped"), 0u) << Text(Log());
   kill(child_, SIGTERM);
   EXPECT_EQ(WaitForExit(&child_, 10.0), 0) << Text(Log());
+  EXPECT_NE(Text(Log()).find("machine stopped: no SH-4 instruction at 0xFFFFFFFE (0x0000)\n"), std::string::npos)
+      << Text(Log());
 }
 
 // velorund_oldgfx is found by its own title, and greys both ZWrite items of
