@@ -35,3 +35,6 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(velorund_frontend_tests PRIVATE PkgConfig::STB)
 add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest_ta_scene_2
   guest_ta_scene_3 guest_ta_scene_4 guest_ta_unended_lists guest_demo)
+
+# The card and flash saved while a guest writes the card for ever.
+add_dependencies(velorund_frontend_tests guest_card_write_loop)

@@ -226,7 +226,7 @@ void Answer(const Frame& frame) {
   else
     reply.Word(kMapleNoResponse);
   reply.WriteTo(frame.uReplyAddress);
-  if (reply.bCardWritten) SaveVmu();
+  if (reply.bCardWritten) NoteVmuWritten();
 }
 
 // The plug-in polls its devices at most once per emulated frame, however

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "machine/memory/image_saves.h"
+
 constexpr uint32_t kRamSize = 0x1000000;       // 16 MB system RAM at 0x0C000000
 constexpr uint32_t kVramSize = 0x800000;       // 8 MB behind each video-memory path
 constexpr uint32_t kSoundRamSize = 0x200000;   // 2 MB at 0x00800000
@@ -38,8 +40,6 @@ uint32_t BuildMemoryMap();
 // unmapped area again.
 void ShutdownMemory();
 
-void SaveFlash();
-void SaveVmu();
 
 // Inverts bit 31 of every entry of the six tables.
 void FlipPageTables();

@@ -95,6 +95,7 @@ struct Sh4Links {
   void (*FlushStoreQueue)(uint32_t address);          // on-chip store queues (PREF)
   // Writes the text of one instruction for the trace.
   void (*Disassemble)(uint32_t opcode, uint32_t address, char* text, size_t size);
+  void (*SaveChangedImages)();                        // memory map, at each frame's end
 };
 
 extern Sh4Links g_Sh4Links;
