@@ -183,6 +183,10 @@ TEST_F(ImageSavesTest, TheSaveAtTheEndIsTheLastToLand) {
   SaveChangedImagesAt(1000);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5))
       << "the frame waited for the disk";
+  // The writer thread is in its held write.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_iWrites == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   PutCard(8);
   std::thread release([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
