@@ -111,6 +111,7 @@ void RunMainLoop() {
       pacer.AfterFrame();
     } else {
       pacer.Reset();  // a paused machine waits on events
+      SaveChangedImages();  // and still saves what it wrote before the pause
     }
   } while (g_bRunning);
 }

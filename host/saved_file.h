@@ -24,6 +24,7 @@ class SavedFile {
   // name now may not be written, or could not be read when it was opened;
   // true when they were written.
   bool Save(const void* data);
+  uint64_t Size() const { return uSize; }
 
  private:
   // Whether what bears the name now may be written; a refusal is said.
@@ -34,7 +35,7 @@ class SavedFile {
   uint64_t uSize;
   bool bUnreadable = false;       // there when opened, but could not be read
   bool bRefusalSaid = false;      // each refusal is said once
-  bool bFailureReported = false;  // the card is rewritten after every block
+  bool bFailureReported = false;  // the card is rewritten while the machine runs
 };
 
 }  // namespace host

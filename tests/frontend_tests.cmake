@@ -43,3 +43,5 @@ add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv gu
   guest_dma_loop_maple)
 # Textures named at new addresses every frame, for the texture caches' bound.
 add_dependencies(velorund_frontend_tests guest_ta_new_textures)
+# The card and flash saved while a guest writes the card for ever.
+add_dependencies(velorund_frontend_tests guest_card_write_loop)

@@ -229,7 +229,7 @@ uint32_t Answer(const Frame& frame) {
   else
     reply.Word(kMapleNoResponse);
   reply.WriteTo(frame.uReplyAddress);
-  if (reply.bCardWritten) SaveVmu();
+  if (reply.bCardWritten) NoteVmuWritten();
   return reply.Size();
 }
 

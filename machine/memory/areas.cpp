@@ -63,6 +63,13 @@ void WriteBlock(uint32_t address, uint32_t value) {
 
 void IgnoreWrite(uint32_t, uint32_t) {}
 
+// The flash is saved while the machine runs once the guest changes it.
+template <typename T>
+void WriteFlash(uint32_t address, uint32_t value) {
+  WriteBlock<T, &g_pFlash, kPhysicalMask, kFlashBase>(address, value);
+  NoteFlashWritten();
+}
+
 // --- sound chip registers -----------------------------------------------------
 
 uint32_t AicaOffset(uint32_t address) { return (address & kPhysicalMask) - kAicaBase; }
@@ -115,7 +122,13 @@ constexpr AreaHandlers kBiosRom = {ReadBlock<uint8_t, &g_pBios, kBiosMask, 0>,
                                    IgnoreWrite,
                                    IgnoreWrite,
                                    IgnoreWrite};
-constexpr AreaHandlers kFlash = BlockHandlers<&g_pFlash, kPhysicalMask, kFlashBase>();
+constexpr AreaHandlers kFlash = [] {
+  AreaHandlers handlers = BlockHandlers<&g_pFlash, kPhysicalMask, kFlashBase>();
+  handlers.pfnWrite8 = WriteFlash<uint8_t>;
+  handlers.pfnWrite16 = WriteFlash<uint16_t>;
+  handlers.pfnWrite32 = WriteFlash<uint32_t>;
+  return handlers;
+}();
 constexpr AreaHandlers kSoundRam = {
     nullptr, nullptr, ReadBlock<uint32_t, &g_pSoundRam, kPhysicalMask, kSoundRamBase>,
     nullptr, WriteBlock<uint16_t, &g_pSoundRam, kPhysicalMask, kSoundRamBase>,

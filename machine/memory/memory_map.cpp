@@ -8,10 +8,10 @@
 #include "host/atomic_file.h"
 #include "host/low_arena.h"
 #include "host/process.h"
-#include "host/saved_file.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/memory/areas.h"
 #include "machine/memory/guest_access.h"
+#include "machine/memory/image_saves.h"
 #include "machine/memory/page_tables.h"
 #include "machine/memory/real_time_clock.h"
 #include "machine/memory/vram64.h"
@@ -44,11 +44,6 @@ void FreeBlock(uint8_t*& block) {
   host::LowFree(block);
   block = nullptr;
 }
-
-// The two images the machine saves, each refused when what bears its name
-// may not be written (a longer, read-only or irregular file).
-host::SavedFile g_FlashSave{kFlashFileName, kFlashSize};
-host::SavedFile g_VmuSave{kVmuFileName, kVmuImageSize};
 
 // Reads up to `size` bytes of an opened file into the block and closes it;
 // true when there was a file. A short file fills the start of the block.
@@ -99,8 +94,8 @@ uint32_t BuildMemoryMap() {
     FreeGuestMemories();
     return 1;
   }
-  ReadImage(g_VmuSave.Open(), g_pVmuImage, kVmuImageSize);
-  ReadImage(g_FlashSave.Open(), g_pFlash, kFlashSize);
+  ReadImage(OpenVmuFile(), g_pVmuImage, kVmuImageSize);
+  ReadImage(OpenFlashFile(), g_pFlash, kFlashSize);
   g_bBiosLoaded = LoadBios() ? 1 : 0;
 
   FillPageTablesForBuild();
@@ -113,6 +108,7 @@ uint32_t BuildMemoryMap() {
   ClearUtlb();
   g_Sh4Links.TickPeripherals = TickPeripherals;
   g_Sh4Links.RealTimeClockFrameTick = RealTimeClock::FrameTick;
+  g_Sh4Links.SaveChangedImages = SaveChangedImages;
 
   WriteBiosCallVectors();
   GuestWrite32(kSoundRamBootAddress, kSoundRamBootWord);
@@ -124,6 +120,7 @@ void WriteBiosCallVectors() {
 }
 
 void ShutdownMemory() {
+  FinishImageSaves();
   ShutdownOnChipPeripherals();
   HWRegisters::Shutdown();
   FreeVram64();
@@ -134,15 +131,7 @@ void ShutdownMemory() {
   ResetPageTables();
   g_Sh4Links.TickPeripherals = DefaultSh4Links().TickPeripherals;
   g_Sh4Links.RealTimeClockFrameTick = DefaultSh4Links().RealTimeClockFrameTick;
-}
-
-// Nothing is saved before the machine has its memories.
-void SaveFlash() {
-  if (g_pFlash != nullptr) g_FlashSave.Save(g_pFlash);
-}
-
-void SaveVmu() {
-  if (g_pVmuImage != nullptr) g_VmuSave.Save(g_pVmuImage);
+  g_Sh4Links.SaveChangedImages = DefaultSh4Links().SaveChangedImages;
 }
 
 void FlipPageTables() {

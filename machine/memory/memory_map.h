@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "machine/memory/image_saves.h"
+
 constexpr uint32_t kRamSize = 0x1000000;       // 16 MB system RAM at 0x0C000000
 constexpr uint32_t kVramSize = 0x800000;       // 8 MB behind each video-memory path
 constexpr uint32_t kSoundRamSize = 0x200000;   // 2 MB at 0x00800000
@@ -40,9 +42,6 @@ void ShutdownMemory();
 
 // Points each boot-ROM call vector at itself, as the build leaves them.
 void WriteBiosCallVectors();
-
-void SaveFlash();
-void SaveVmu();
 
 // Inverts bit 31 of every entry of the six tables.
 void FlipPageTables();

@@ -48,7 +48,7 @@ void DisassembleAsHex(uint32_t opcode, uint32_t, char* text, size_t size) {
 
 const Sh4Links kDefaultLinks = {
     NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, StoreQueue::Flush,
-    DisassembleAsHex, Nothing,
+    DisassembleAsHex, Nothing, Nothing,
 };
 
 bool IsBiosVector(uint32_t address) {
@@ -331,4 +331,5 @@ void Sh4Cpu::FrameTick() {
   g_uCyclesPerFrame = CyclesPerFrameFor(g_uSpeedPercent);
   ++g_uFrameTicks;
   if (g_uFrameTicks & 0x40) g_Sh4Links.RefreshDriveStatus();
+  g_Sh4Links.SaveChangedImages();
 }

@@ -98,6 +98,7 @@ struct Sh4Links {
   // What the boot ROM does once the CPU has been reset: nothing where the
   // real one runs from the reset vector; its stand-in boots the program again.
   void (*BootAfterReset)();
+  void (*SaveChangedImages)();                        // memory map, at each frame's end
 };
 
 extern Sh4Links g_Sh4Links;

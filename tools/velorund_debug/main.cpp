@@ -30,6 +30,7 @@
 #include "host/fault_handler.h"
 #include "host/process.h"
 #include "host/window/window.h"
+#include "machine/memory/image_saves.h"
 #include "machine/sh4/sh4.h"
 #include "sound/arm7/arm7_cpu.h"
 #include "tools/velorund_headless/headless_options.h"
@@ -129,6 +130,8 @@ void RunDebugLoop() {
       if (g_Arm7Debugger.bOpen) g_Arm7Debugger.Tick();
       meter.AfterTick();
     } while (Busy() && Clock::now() < until);
+    // A machine held at a breakpoint still saves what it wrote.
+    SaveChangedImages();
   }
 }
 

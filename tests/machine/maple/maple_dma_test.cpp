@@ -121,6 +121,8 @@ TEST_F(MapleTest, MemoryCardWritesReadsAndRewritesItsFile) {
   std::vector<uint32_t> writeData = {kMapleFunctionStorage, Location(3)};
   writeData.insert(writeData.end(), block.begin(), block.end());
   const std::vector<uint8_t> lastBlock = CardBlock(255);
+  // A fresh run's card: no save of an earlier test holds this one back.
+  ASSERT_EQ(OpenVmuFile(), nullptr);
 
   Run({
       {0, kMapleBlockWrite, 0x01, 0x00, kReplies, writeData},
@@ -132,6 +134,9 @@ TEST_F(MapleTest, MemoryCardWritesReadsAndRewritesItsFile) {
 
   EXPECT_EQ(Word(kReplies), 0x00010007u);
   EXPECT_EQ(std::memcmp(card_.get() + 3 * 512, block.data(), 512), 0) << "bytes 1,536-2,047 of the image";
+  // The file follows at the frame's end.
+  SaveChangedImages();
+  FinishImageSaves();
   const std::vector<unsigned char> file = ReadFileBytes(dir_.Path() / "vms.bin");
   ASSERT_EQ(file.size(), kVmuImageSize);
   EXPECT_EQ(std::memcmp(file.data(), card_.get(), kVmuImageSize), 0);

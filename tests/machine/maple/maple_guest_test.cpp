@@ -45,6 +45,7 @@ TEST(MapleGuestTest, AGuestPollsTheControllersAndUsesTheCard) {
   std::vector<uint8_t> card(g_pVmuImage, g_pVmuImage + kVmuImageSize);
   const uint32_t results[2] = {RamWord(kResults), RamWord(kResults + 4)};
   const uint32_t done = RamWord(kResults + 8);
+  SaveChangedImages();  // as the frame ends
   ShutdownMemory();
   DisconnectMapleBus();
   g_InputLinks = StandInInputLinks();
