@@ -37,4 +37,4 @@ add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest
   guest_ta_scene_3 guest_ta_scene_4 guest_ta_unended_lists guest_demo)
 
 # A termination signal while every frame is slow, in each program.
-add_dependencies(velorund_frontend_tests velorund_debug guest_slow_render_loop)
+add_dependencies(velorund_frontend_tests velorund_debug guest_slow_render_loop guest_slow_render_strip)

@@ -1,7 +1,8 @@
 // A termination signal while the guest makes each frame cost the host many
-// seconds (tests/guest/slow_render_loop.S: thousands of renders a frame):
-// every program ends within seconds of it, with its status and its files,
-// instead of at the end of the frame.
+// seconds (tests/guest/slow_render_loop.S: thousands of renders a frame;
+// slow_render_strip.S: one render of a strip that takes seconds): every
+// program ends within seconds of it, with its status and its files, instead
+// of at the end of the frame or of the render.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -24,7 +25,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const fs::path kBin = fs::path(VELORUND_BINARY_DIR) / "bin";
-const fs::path kGuest = fs::path(VELORUND_BINARY_DIR) / "guest" / "slow_render_loop.bin";
+const fs::path kGuests = fs::path(VELORUND_BINARY_DIR) / "guest";
+const fs::path kGuest = kGuests / "slow_render_loop.bin";
 // From the signal to the exit. A frame of the guest takes the host well
 // over this (tens of seconds), so a program that waits for the frame's end
 // misses it; one that notices the signal in the frame ends well within it,
@@ -47,29 +49,36 @@ void ExpectImagesSaved(const fs::path& dir) {
     EXPECT_EQ(fs::exists(dir / image) ? fs::file_size(dir / image) : 0, kImageBytes) << image;
 }
 
-// velorund_headless with either renderer: the signal's status, the dump and
-// the images.
+// velorund_headless with either renderer, in a frame of many renders and in
+// one long render: the signal's status, the dump and the images.
 TEST(SlowFrameSignalTest, VelorundHeadlessEndsWithinSecondsWithItsFiles) {
   struct Case {
+    const char* guest;
     const char* signal;
     int status;
     const char* oldGfx;
   };
-  const Case cases[] = {{"TERM", 128 + SIGTERM, "0"}, {"INT", 128 + SIGINT, "1"}};
-  const std::vector<unsigned char> program = ReadFileBytes(kGuest);
-  ASSERT_GT(program.size(), 4u);
+  const Case cases[] = {
+      {"slow_render_loop.bin", "TERM", 128 + SIGTERM, "0"},
+      {"slow_render_loop.bin", "INT", 128 + SIGINT, "1"},
+      {"slow_render_strip.bin", "HUP", 128 + SIGHUP, "0"},
+      {"slow_render_strip.bin", "TERM", 128 + SIGTERM, "1"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.signal) + (c.oldGfx[0] == '1' ? " old renderer" : " tile renderer"));
+    SCOPED_TRACE(std::string(c.guest) + " " + c.signal + (c.oldGfx[0] == '1' ? " old renderer" : " tile renderer"));
+    const std::vector<unsigned char> program = ReadFileBytes(kGuests / c.guest);
+    ASSERT_GT(program.size(), 4u);
     TempWorkingDir dir;
     const auto started = Clock::now();
     const ProcessResult result = RunProcess(
         {"/usr/bin/timeout", "--preserve-status", "-s", c.signal, "-k", "120",
          std::to_string(std::chrono::seconds(kRunBeforeSignal).count()), (kBin / "velorund_headless").string(),
-         "-oldgfx", c.oldGfx, "-file", kGuest.string(), "-frames", "1000", "-dump", "0x8C010000:4:ram.bin"},
+         "-oldgfx", c.oldGfx, "-file", (kGuests / c.guest).string(), "-frames", "1000", "-dump",
+         "0x8C010000:4:ram.bin"},
         kProcessTimeoutSeconds, {"SDL_AUDIODRIVER=dummy"});
     const double afterSignal = std::chrono::duration<double>(Clock::now() - started - kRunBeforeSignal).count();
     EXPECT_EQ(result.exitCode, c.status) << result.err;
-    EXPECT_LT(afterSignal, kEndSeconds) << "the run went on to the frame's end";
+    EXPECT_LT(afterSignal, kEndSeconds) << "the run went on to the frame's or the render's end";
     EXPECT_NE(result.err.find("stopped by signal"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFileBytes("ram.bin"), std::vector<unsigned char>(program.begin(), program.begin() + 4));
     ExpectImagesSaved(dir.Path());

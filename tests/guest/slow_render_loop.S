@@ -1,52 +1,14 @@
 ! A guest that makes every frame cost the host many seconds: it sends a
-! one-triangle opaque list through the store queues and starts its render,
-! again and again, for ever, so that one emulated frame holds thousands of
-! host renders of the whole screen. Termination signals must still end the
-! run at once.
+! one-triangle opaque list and starts its render, again and again, for
+! ever, so that one emulated frame holds thousands of host renders of the
+! whole screen. Termination signals must still end the run at once.
+
+        .include "slow_render.inc"
 
         .text
         .global _start
 _start:
-        mov.l   .Lol_base, r0
-        mov.l   .Lol_base_value, r1
-        mov.l   r1, @r0
-        mov.l   .Lisp_base, r0
-        mov.l   .Lisp_base_value, r1
-        mov.l   r1, @r0
-        mov.l   .Lalloc_ctrl, r0
-        mov     #1, r1                  ! the opaque list alone
-        mov.l   r1, @r0
-        mov.l   .Lqacr0, r0
-        mov     #0x10, r1               ! area 4: 0x10000000, the TA FIFO
-        mov.l   r1, @r0
-        mov.l   r1, @(4,r0)             ! QACR1
-        mov.l   .Lstart_render, r9
-        mov.l   .Llist_init, r11
-        mov.l   .Linit_bit, r10
-        mov.l   .Lstore_queue, r7
-        mov     #1, r12
-
-! One 32-byte parameter from @r4+ into the store queue at r7, then sent.
-        .macro  send_parameter
-        mov.l   @r4+, r0
-        mov.l   r0, @r7
-        mov.l   @r4+, r0
-        mov.l   r0, @(4,r7)
-        mov.l   @r4+, r0
-        mov.l   r0, @(8,r7)
-        mov.l   @r4+, r0
-        mov.l   r0, @(12,r7)
-        mov.l   @r4+, r0
-        mov.l   r0, @(16,r7)
-        mov.l   @r4+, r0
-        mov.l   r0, @(20,r7)
-        mov.l   @r4+, r0
-        mov.l   r0, @(24,r7)
-        mov.l   @r4+, r0
-        mov.l   r0, @(28,r7)
-        pref    @r7
-        .endm
-
+        slow_render_setup
 .Lrender:
         mov.l   r10, @r11               ! TA_LIST_INIT
         mov.l   .Llist, r4
@@ -58,17 +20,7 @@ _start:
         bra     .Lrender
         mov.l   r12, @r9                ! STARTRENDER
 
-        .align 2
-.Lstart_render: .long 0xA05F8014
-.Llist_init:    .long 0xA05F8144
-.Lol_base:      .long 0xA05F8124
-.Lol_base_value: .long 0x00100000
-.Lisp_base:     .long 0xA05F8128
-.Lisp_base_value: .long 0x00200000
-.Lalloc_ctrl:   .long 0xA05F8140
-.Linit_bit:     .long 0x80000000
-.Lqacr0:        .long 0xFF000038
-.Lstore_queue:  .long 0xE0000000
+        slow_render_constants
 .Llist:         .long list
 
         .align 5
