@@ -34,7 +34,8 @@ constexpr size_t kTextSize = 3000;
 // milliseconds of screen-sized triangles in a software rasteriser. Even, so
 // that each piece starts on a triangle of the strip's own winding.
 constexpr uint32_t kStripPiecePrimitives = 256;
-// A render that has run this long waits for each piece.
+// A render that has run this long waits for the device after every piece's
+// worth of triangles.
 constexpr auto kRenderFinishAfter = std::chrono::milliseconds(50);
 constexpr const char* kFontFace = "Arial";
 constexpr uint32_t kFontPoints = 8;
@@ -191,9 +192,13 @@ StripDrawer::StripDrawer(gfx::GfxDevice* device)
 bool StripDrawer::Draw(uint32_t firstVertex, uint32_t primitives) {
   for (uint32_t done = 0; done < primitives; done += kStripPiecePrimitives) {
     if (host::CaughtTerminationSignal() != 0) return false;
-    device_->DrawPrimitive(gfx::Primitive::kTriangleStrip, firstVertex + done,
-                           std::min(kStripPiecePrimitives, primitives - done));
-    if (std::chrono::steady_clock::now() >= finishFrom_) device_->Finish();
+    const uint32_t piece = std::min(kStripPiecePrimitives, primitives - done);
+    device_->DrawPrimitive(gfx::Primitive::kTriangleStrip, firstVertex + done, piece);
+    unfinished_ += piece;
+    if (unfinished_ >= kStripPiecePrimitives && std::chrono::steady_clock::now() >= finishFrom_) {
+      device_->Finish();
+      unfinished_ = 0;
+    }
   }
   return true;
 }

@@ -72,11 +72,11 @@ RenderDevice* CreateRenderDevice();
 
 // Hands a render's triangle strips to the device a bounded piece at a time,
 // so that a caught termination signal never waits long for a render: a
-// software rasteriser spends seconds on thousands of screen-sized triangles.
-// Once the render has run longer than an ordinary frame, each piece is also
-// waited for, so that nothing stays queued in the driver (a software
-// rasteriser queues seconds of work). After a signal the rest of the render
-// is dropped, as the program is ending.
+// software rasteriser spends seconds on thousands of screen-sized triangles,
+// and queues what it is handed. Once the render has run longer than an
+// ordinary frame, it waits for the device after every piece's worth of
+// triangles, so that little stays queued. After a signal the rest of the
+// render is dropped, as the program is ending.
 class StripDrawer {
  public:
   explicit StripDrawer(gfx::GfxDevice* device);
@@ -87,6 +87,7 @@ class StripDrawer {
  private:
   gfx::GfxDevice* device_;
   std::chrono::steady_clock::time_point finishFrom_;
+  uint32_t unfinished_ = 0;  // triangles handed over since the last wait
 };
 
 extern RenderDevice* g_pRenderDevice;  // owner pointer, set by StartEmulation

@@ -36,6 +36,8 @@ constexpr double kEndSeconds = 5.0;
 constexpr double kWait = 60.0;
 // The guest runs this long before the signal: it is deep in its first frame.
 constexpr auto kRunBeforeSignal = std::chrono::seconds(2);
+// The same for the runner, tried in turn until the signal finds a frame.
+constexpr int kSecondsBeforeSignal[] = {2, 6, 15};
 constexpr size_t kImageBytes = 128 * 1024;
 
 std::string Text(const fs::path& path) {
@@ -69,17 +71,23 @@ TEST(SlowFrameSignalTest, VelorundHeadlessEndsWithinSecondsWithItsFiles) {
     const std::vector<unsigned char> program = ReadFileBytes(kGuests / c.guest);
     ASSERT_GT(program.size(), 4u);
     TempWorkingDir dir;
-    const auto started = Clock::now();
-    const ProcessResult result = RunProcess(
-        {"/usr/bin/timeout", "--preserve-status", "-s", c.signal, "-k", "120",
-         std::to_string(std::chrono::seconds(kRunBeforeSignal).count()), (kBin / "velorund_headless").string(),
-         "-oldgfx", c.oldGfx, "-file", (kGuests / c.guest).string(), "-frames", "1000", "-dump",
-         "0x8C010000:4:ram.bin"},
-        kProcessTimeoutSeconds, {"SDL_AUDIODRIVER=dummy"});
-    const double afterSignal = std::chrono::duration<double>(Clock::now() - started - kRunBeforeSignal).count();
-    EXPECT_EQ(result.exitCode, c.status) << result.err;
-    EXPECT_LT(afterSignal, kEndSeconds) << "the run went on to the frame's or the render's end";
-    EXPECT_NE(result.err.find("stopped by signal"), std::string::npos) << result.err;
+    // A loaded machine may still be starting the run when the signal comes,
+    // which tells nothing of a slow frame: then again, with more time.
+    ProcessResult result;
+    for (const int beforeSignal : kSecondsBeforeSignal) {
+      const auto started = Clock::now();
+      result = RunProcess({"/usr/bin/timeout", "--preserve-status", "-s", c.signal, "-k", "120",
+                           std::to_string(beforeSignal), (kBin / "velorund_headless").string(), "-oldgfx",
+                           c.oldGfx, "-file", (kGuests / c.guest).string(), "-frames", "1000", "-dump",
+                           "0x8C010000:4:ram.bin"},
+                          kProcessTimeoutSeconds, {"SDL_AUDIODRIVER=dummy"});
+      const double afterSignal =
+          std::chrono::duration<double>(Clock::now() - started).count() - beforeSignal;
+      EXPECT_EQ(result.exitCode, c.status) << result.err;
+      EXPECT_LT(afterSignal, kEndSeconds) << "the run went on to the frame's or the render's end";
+      if (result.err.find("stopped by signal") != std::string::npos) break;
+    }
+    EXPECT_NE(result.err.find("stopped by signal"), std::string::npos) << "never reached a frame: " << result.err;
     EXPECT_EQ(ReadFileBytes("ram.bin"), std::vector<unsigned char>(program.begin(), program.begin() + 4));
     ExpectImagesSaved(dir.Path());
   }
@@ -100,8 +108,8 @@ class SlowFrameWindowTest : public ::testing::Test {
 
   // Lets the guest sink into its frame, then sends `signal`: the program
   // ends within the bound with `status`.
-  void SignalAndExpectEnd(int signal, int status) {
-    std::this_thread::sleep_for(kRunBeforeSignal);
+  void SignalAndExpectEnd(int signal, int status, std::chrono::seconds before = kRunBeforeSignal) {
+    std::this_thread::sleep_for(before);
     kill(child_, signal);
     EXPECT_EQ(WaitForExit(&child_, kEndSeconds), status) << "still running, or " << Errors();
   }
@@ -127,31 +135,37 @@ TEST_F(SlowFrameWindowTest, VelorundAndVelorundOldGfxEndWithinSecondsWithTheirFi
     fs::copy_file(kBin / file, dir_.Path() / file);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    for (const char* image : {"dc_flash.bin", "vms.bin"}) fs::remove(dir_.Path() / image);
-    // A settings file, so that no first-start dialog shows; dated back, to
-    // see it written at the end.
-    const fs::path settings = dir_.Path() / "velorund.cfg";
-    const unsigned char kSettings[16] = {1, 0, 0, 0, 'g', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-    std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(kSettings), sizeof kSettings);
-    const auto before = fs::last_write_time(settings) - std::chrono::hours(1);
-    fs::last_write_time(settings, before);
+    // A loaded machine may not have started the guest when the signal comes
+    // (the images are saved only for a started machine): then again, with
+    // more time.
+    for (const int beforeSignal : kSecondsBeforeSignal) {
+      SCOPED_TRACE(beforeSignal);
+      for (const char* image : {"dc_flash.bin", "vms.bin"}) fs::remove(dir_.Path() / image);
+      // A settings file, so that no first-start dialog shows; dated back, to
+      // see it written at the end.
+      const fs::path settings = dir_.Path() / "velorund.cfg";
+      const unsigned char kSettings[16] = {1, 0, 0, 0, 'g', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+      std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(kSettings), sizeof kSettings);
+      const auto before = fs::last_write_time(settings) - std::chrono::hours(1);
+      fs::last_write_time(settings, before);
 
-    Start({(dir_.Path() / c.program).string(), "-file", kGuest.string()});
-    const unsigned long window = x_.WaitForWindow(c.title, kWait);
-    ASSERT_NE(window, 0u) << Errors();
-    int left = 0, top = 0;
-    ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
-    x_.Click(window, 20, 9);  // Run
-    const bool menuOpen = x_.WaitForScreenshot((dir_.Path() / "shot").string(), kWait, [&](const Screenshot& s) {
-      const int x = left + 30, y = top + kMenuHeight + 14;
-      return s.Red(x, y) + s.Green(x, y) + s.Blue(x, y) != 0;
-    });
-    ASSERT_TRUE(menuOpen) << "no Run menu\n" << Errors();
-    x_.Click(window, 30, 34);  // Start
-    SignalAndExpectEnd(c.signal, 0);
-    // The images are saved only for a machine that was started.
+      Start({(dir_.Path() / c.program).string(), "-file", kGuest.string()});
+      const unsigned long window = x_.WaitForWindow(c.title, kWait);
+      ASSERT_NE(window, 0u) << Errors();
+      int left = 0, top = 0;
+      ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
+      x_.Click(window, 20, 9);  // Run
+      const bool menuOpen = x_.WaitForScreenshot((dir_.Path() / "shot").string(), kWait, [&](const Screenshot& s) {
+        const int x = left + 30, y = top + kMenuHeight + 14;
+        return s.Red(x, y) + s.Green(x, y) + s.Blue(x, y) != 0;
+      });
+      ASSERT_TRUE(menuOpen) << "no Run menu\n" << Errors();
+      x_.Click(window, 30, 34);  // Start
+      SignalAndExpectEnd(c.signal, 0, std::chrono::seconds(beforeSignal));
+      EXPECT_GT(fs::last_write_time(settings), before);
+      if (fs::exists(dir_.Path() / "vms.bin")) break;
+    }
     ExpectImagesSaved(dir_.Path());
-    EXPECT_GT(fs::last_write_time(settings), before);
   }
 }
 
