@@ -1,7 +1,7 @@
 ! A guest whose every render costs the host many seconds: one opaque strip
-! of 180,000 half-screen triangles, as much as a frame can send, then its
-! render, again and again. A termination signal in the middle of the render
-! must still end the run at once.
+! of 180,000 triangles that each cover the screen, as much as a frame can
+! send, then its render, again and again. A termination signal in the
+! middle of the render must still end the run at once.
 
         .include "slow_render.inc"
 
@@ -35,7 +35,7 @@ _start:
 list:
         .long 0x80000000, 0x00000000, 0x20800440, 0x00000000, 0, 0, 0, 0           ! header: opaque, packed
         .long 0xE0000000, 0x00000000, 0x00000000, 0x3F000000, 0, 0, 0xFFFF0000, 0  ! (0, 0, 0.5)
-        .long 0xE0000000, 0x44200000, 0x00000000, 0x3F000000, 0, 0, 0xFF00FF00, 0  ! (640, 0, 0.5)
-        .long 0xE0000000, 0x00000000, 0x43F00000, 0x3F000000, 0, 0, 0xFF0000FF, 0  ! (0, 480, 0.5)
+        .long 0xE0000000, 0x44A00000, 0x00000000, 0x3F000000, 0, 0, 0xFF00FF00, 0  ! (1280, 0, 0.5)
+        .long 0xE0000000, 0x00000000, 0x44700000, 0x3F000000, 0, 0, 0xFF0000FF, 0  ! (0, 960, 0.5)
         .long 0xF0000000, 0x44200000, 0x43F00000, 0x3F000000, 0, 0, 0xFF0000FF, 0  ! (640, 480), strip end
         .long 0x00000000, 0, 0, 0, 0, 0, 0, 0                                     ! end of list
