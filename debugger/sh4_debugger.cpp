@@ -10,6 +10,7 @@
 #include "debugger/sh4_disassembler.h"
 #include "dynarec/dynarec.h"
 #include "graphics/renderer_hooks.h"
+#include "host/process.h"
 #include "machine/memory/guest_access.h"
 #include "machine/memory/memory_map.h"
 #include "machine/sh4/forms.h"
@@ -271,6 +272,8 @@ void Sh4Debugger::StopRun() {
 
 void Sh4Debugger::TickFastBreakpoint() {
   for (uint32_t pass = 0; pass < kFastBreakpointPasses; ++pass) {
+    // A caught termination signal hands control back to the program's loop.
+    if (host::CaughtTerminationSignal() != 0) return;
     const uint32_t status = pCpu->RunSlice();
     if (status == kSh4StatusOk) {
       RenewMark();

@@ -3,6 +3,7 @@
 // the event tick, and returns at the end of the emulated frame.
 #include "dynarec/dynarec.h"
 #include "host/low_arena.h"
+#include "host/process.h"
 #include "host/sse_control.h"
 #include "machine/sh4/sh4.h"
 #include "sound/arm7/arm7_cpu.h"
@@ -146,6 +147,9 @@ void Dynarec::EventTick() {
   host::LoadSseControl(host::kHostMxcsr);
   Sh4Cpu* const cpu = g_pSh4Cpu;
   cpu->bIrqChanged = 0;
+  // A caught termination signal breaks the frame off here, so that a frame
+  // that costs the host minutes still lets the program end at once.
+  if (host::CaughtTerminationSignal() != 0) g_bFrameDone = 1;
   if (cpu->uFrameCycles >= g_uCyclesPerFrame) {
     g_bFrameDone = 1;
     // The frame ran with the length in force before FrameTick recomputes it

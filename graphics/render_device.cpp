@@ -1,11 +1,13 @@
 #include "graphics/render_device.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
 #include "frontend/settings.h"
 #include "graphics/texture_font.h"
+#include "host/process.h"
 #include "host/window/window.h"
 #include "machine/sh4/sh4.h"
 
@@ -28,6 +30,13 @@ constexpr float kStatsSpeedY = 410.0f;
 constexpr uint32_t kFramesPerSecond = 60;
 constexpr double kMeasureSeconds = 1.0;
 constexpr size_t kTextSize = 3000;
+// Triangles a strip draw hands the device at once: a few tens of
+// milliseconds of screen-sized triangles in a software rasteriser. Even, so
+// that each piece starts on a triangle of the strip's own winding.
+constexpr uint32_t kStripPiecePrimitives = 256;
+// A render that has run this long waits for the device after every piece's
+// worth of triangles.
+constexpr auto kRenderFinishAfter = std::chrono::milliseconds(50);
 constexpr const char* kFontFace = "Arial";
 constexpr uint32_t kFontPoints = 8;
 
@@ -176,3 +185,20 @@ void RenderDevice::DrawPicture() {
 }
 
 RenderDevice* CreateRenderDevice() { return new RenderDevice; }
+
+StripDrawer::StripDrawer(gfx::GfxDevice* device)
+    : device_(device), finishFrom_(std::chrono::steady_clock::now() + kRenderFinishAfter) {}
+
+bool StripDrawer::Draw(uint32_t firstVertex, uint32_t primitives) {
+  for (uint32_t done = 0; done < primitives; done += kStripPiecePrimitives) {
+    if (host::CaughtTerminationSignal() != 0) return false;
+    const uint32_t piece = std::min(kStripPiecePrimitives, primitives - done);
+    device_->DrawPrimitive(gfx::Primitive::kTriangleStrip, firstVertex + done, piece);
+    unfinished_ += piece;
+    if (unfinished_ >= kStripPiecePrimitives && std::chrono::steady_clock::now() >= finishFrom_) {
+      device_->Finish();
+      unfinished_ = 0;
+    }
+  }
+  return true;
+}

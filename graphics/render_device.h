@@ -3,6 +3,7 @@
 // and keeps it in g_pRenderDevice; the program frees it at exit.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -68,6 +69,26 @@ class RenderDevice {
 
 // The device of this build.
 RenderDevice* CreateRenderDevice();
+
+// Hands a render's triangle strips to the device a bounded piece at a time,
+// so that a caught termination signal never waits long for a render: a
+// software rasteriser spends seconds on thousands of screen-sized triangles,
+// and queues what it is handed. Once the render has run longer than an
+// ordinary frame, it waits for the device after every piece's worth of
+// triangles, so that little stays queued. After a signal the rest of the
+// render is dropped, as the program is ending.
+class StripDrawer {
+ public:
+  explicit StripDrawer(gfx::GfxDevice* device);
+  // `primitives` triangles of the strip from `firstVertex` of the stream
+  // set; false once a signal was caught.
+  bool Draw(uint32_t firstVertex, uint32_t primitives);
+
+ private:
+  gfx::GfxDevice* device_;
+  std::chrono::steady_clock::time_point finishFrom_;
+  uint32_t unfinished_ = 0;  // triangles handed over since the last wait
+};
 
 extern RenderDevice* g_pRenderDevice;  // owner pointer, set by StartEmulation
 // The renderers' largest rhw: the device has no such limit, so any positive

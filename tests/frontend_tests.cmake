@@ -45,3 +45,5 @@ add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv gu
 add_dependencies(velorund_frontend_tests guest_ta_new_textures)
 # The card and flash saved while a guest writes the card for ever.
 add_dependencies(velorund_frontend_tests guest_card_write_loop)
+# A termination signal while every frame is slow, in each program.
+add_dependencies(velorund_frontend_tests velorund_debug guest_slow_render_loop guest_slow_render_strip)

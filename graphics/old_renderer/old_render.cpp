@@ -78,8 +78,8 @@ void Upload(gfx::VertexBuffer* buffer, uint32_t& base, const R::StripArray& stri
 }
 
 template <typename SetStripStates>
-void DrawStrips(gfx::GfxDevice* device, gfx::VertexBuffer* buffer, uint32_t base, R::StripArray& strips,
-                SetStripStates setStripStates) {
+void DrawStrips(gfx::GfxDevice* device, StripDrawer& drawer, gfx::VertexBuffer* buffer, uint32_t base,
+                R::StripArray& strips, SetStripStates setStripStates) {
   device->SetStreamSource(buffer, base * kVertexBytes, kVertexBytes);
   for (uint32_t k = 0; k < strips.uCount; ++k) {
     StripRecord& strip = strips.pStrips[k];
@@ -87,7 +87,7 @@ void DrawStrips(gfx::GfxDevice* device, gfx::VertexBuffer* buffer, uint32_t base
     if (vertices <= 2) continue;
     // A strip without state continues its polygon with the states in force.
     if (strip.bHasState) setStripStates(strip);
-    device->DrawPrimitive(gfx::Primitive::kTriangleStrip, strip.uFirstVertex, vertices - 2);
+    if (!drawer.Draw(strip.uFirstVertex, vertices - 2)) return;
   }
 }
 
@@ -135,14 +135,15 @@ void OldGfxRenderer::Render() {
   device->SetRenderState(gfx::kRsClipping, 1);
   if (bDrawPolygons) {
     framebuffer_display::DrawBackground(OldView());
+    StripDrawer drawer(device);
     if (opaqueStrips.VertexCount() > 0 && pOpaqueBuffer != nullptr) {
       SetOpaqueStates();
-      DrawStrips(device, pOpaqueBuffer, uOpaqueBase, opaqueStrips, SetOpaqueStripStates);
+      DrawStrips(device, drawer, pOpaqueBuffer, uOpaqueBase, opaqueStrips, SetOpaqueStripStates);
     }
     // In the order the guest sent them.
     if (transStrips.VertexCount() > 0 && pTransBuffer != nullptr) {
       SetTranslucentStates();
-      DrawStrips(device, pTransBuffer, uTransBase, transStrips, SetTranslucentStripStates);
+      DrawStrips(device, drawer, pTransBuffer, uTransBase, transStrips, SetTranslucentStripStates);
     }
   }
   renderDevice->EndFrame();

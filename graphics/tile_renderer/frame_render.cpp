@@ -69,7 +69,8 @@ VertexBufferRing MakeRing(gfx::GfxDevice* device, uint32_t capacity) {
 }
 
 template <typename SetPolygon>
-void DrawEntries(gfx::GfxDevice* device, const std::vector<DrawEntry>& entries, SetPolygon setPolygon) {
+void DrawEntries(gfx::GfxDevice* device, StripDrawer& drawer, const std::vector<DrawEntry>& entries,
+                 SetPolygon setPolygon) {
   const VertexBufferRing* stream = nullptr;
   for (const DrawEntry& entry : entries) {
     setPolygon(*entry.pKey);
@@ -77,7 +78,7 @@ void DrawEntries(gfx::GfxDevice* device, const std::vector<DrawEntry>& entries, 
       stream = entry.pRing;
       device->SetStreamSource(entry.pRing->pVertexBuffer, 0, sizeof(ScreenVertex));
     }
-    device->DrawPrimitive(gfx::Primitive::kTriangleStrip, entry.uFirstVertex, entry.uPrimitiveCount);
+    if (!drawer.Draw(entry.uFirstVertex, entry.uPrimitiveCount)) return;
   }
 }
 
@@ -135,15 +136,16 @@ void TileRenderer::Render() {
     device->SetVertexShader(nullptr);
     device->SetFVF(gfx::kFvfScreenVertex);
     RenderStateCache cache;
+    StripDrawer drawer(device);
     cache.BeginOpaque(device);
-    DrawEntries(device, opaque, [&](const PolygonKey& key) { cache.SetOpaquePolygon(key); });
+    DrawEntries(device, drawer, opaque, [&](const PolygonKey& key) { cache.SetOpaquePolygon(key); });
     cache.BeginPunchThrough(device, alphaReference);
-    DrawEntries(device, punchThrough, [&](const PolygonKey& key) { cache.SetPunchThroughPolygon(key); });
+    DrawEntries(device, drawer, punchThrough, [&](const PolygonKey& key) { cache.SetPunchThroughPolygon(key); });
     // Back to front: the smallest 1/w first.
     std::stable_sort(translucent.begin(), translucent.end(),
                      [](const DrawEntry& a, const DrawEntry& b) { return a.fDepthKey < b.fDepthKey; });
     cache.BeginTranslucent(device);
-    DrawEntries(device, translucent, [&](const PolygonKey& key) { cache.SetTranslucentPolygon(key); });
+    DrawEntries(device, drawer, translucent, [&](const PolygonKey& key) { cache.SetTranslucentPolygon(key); });
   }
   renderDevice->EndFrame();
   g_TileTextureCache.Flush();

@@ -248,6 +248,9 @@ class GfxDevice {
   void BeginScene() {}
   void EndScene() {}
   virtual void Present() = 0;
+  // Waits until everything drawn so far is done, so that nothing stays
+  // queued in the driver for a later call to wait on.
+  virtual void Finish() {}
   uint32_t PresentCount() const { return uPresents; }
   // The back buffer, rows top-down, each pixel 0xAARRGGBB.
   virtual std::vector<uint32_t> ReadPixels() = 0;

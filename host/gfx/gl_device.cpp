@@ -266,6 +266,10 @@ class GlDevice : public GfxDevice {
   }
 
   // The picture is kept offscreen too, so a runner can write it out.
+  void Finish() override {
+    if (pContext->MakeCurrent()) glFinish();
+  }
+
   void Present() override {
     ++uPresents;
     if (!pContext->MakeCurrent()) return;

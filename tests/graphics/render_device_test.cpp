@@ -6,10 +6,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/settings.h"
+#include "graphics/ta/ta_param.h"
 #include "graphics/texture_font.h"
 #include "machine/sh4/sh4.h"
 
@@ -205,6 +208,46 @@ TEST_F(RenderDeviceTest, StatisticsLinePixels) {
       EXPECT_TRUE(rows.empty());
     }
   }
+}
+
+// A strip longer than a piece, drawn by the strip drawer, leaves the pixels
+// that one draw of it leaves, under either culling: the pieces keep the
+// strip's winding and miss no triangle.
+TEST(StripDrawerTest, ALongStripInPiecesDrawsWhatOneDrawDoes) {
+  constexpr uint32_t kSize = 64;
+  constexpr uint32_t kTriangles = 1001;  // pieces of 256 and a short last one
+  std::unique_ptr<gfx::GfxDevice> device = gfx::CreateGlDevice(gfx::CreateOffscreenContext(), kSize, kSize);
+  ASSERT_NE(device, nullptr) << "no OpenGL 3.3 core device through EGL";
+  device->SetFVF(gfx::kFvfScreenVertex);
+  device->SetRenderState(gfx::kRsZEnable, 0);
+  device->SetRenderState(gfx::kRsLighting, 0);
+  // A zigzag between the top and bottom rows: thin triangles side by side
+  // across the target, each a colour of its own.
+  std::vector<ScreenVertex> strip(kTriangles + 2);
+  for (uint32_t i = 0; i < strip.size(); ++i) {
+    const float x = static_cast<float>(i / 2) * kSize / ((kTriangles + 2) / 2) - 0.5f;
+    strip[i] = {x, i % 2 == 0 ? -0.5f : kSize - 0.5f, 0.5f, 1.0f, 0xFF000000u | (i * 0x010305u), 0, 0, 0};
+  }
+  gfx::VertexBuffer* buffer = device->CreateVertexBuffer(static_cast<uint32_t>(strip.size() * sizeof(ScreenVertex)));
+  ASSERT_NE(buffer, nullptr);
+  std::memcpy(buffer->Lock(0, 0, 0), strip.data(), strip.size() * sizeof(ScreenVertex));
+  buffer->Unlock();
+  device->SetStreamSource(buffer, 0, sizeof(ScreenVertex));
+  bool anyDrawn = false;
+  for (uint32_t cull : {gfx::kCullCw, gfx::kCullCcw}) {
+    SCOPED_TRACE(cull);
+    device->SetRenderState(gfx::kRsCullMode, cull);
+    device->Clear(0xFF000000, 1.0f);
+    device->DrawPrimitive(gfx::Primitive::kTriangleStrip, 0, kTriangles);
+    const std::vector<uint32_t> whole = device->ReadPixels();
+    device->Clear(0xFF000000, 1.0f);
+    StripDrawer drawer(device.get());
+    EXPECT_TRUE(drawer.Draw(0, kTriangles));
+    EXPECT_EQ(device->ReadPixels(), whole);
+    for (uint32_t pixel : whole) anyDrawn = anyDrawn || pixel != 0xFF000000;
+  }
+  EXPECT_TRUE(anyDrawn) << "the strip was culled under both windings";
+  buffer->Release();
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 //
 // A run ends early, files still written, when the SH-4 stops on a halfword
 // that is no instruction (a program that returned to the boot ROM stops so at
-// 0x8C000004), or at the end of the frame in which SIGINT, SIGTERM or SIGHUP
-// came.
+// 0x8C000004), or when SIGINT, SIGTERM or SIGHUP came: the frame is broken
+// off at the scheduler's next tick, so that a slow frame cannot hold it.
 //
 // Exit status: 0 done, or the program returned to the boot ROM; 2 a bad
 // command line, or a dump, screenshot or the line that could not be written;
