@@ -3,24 +3,20 @@
 // renderers still draw each frame's lists, when the next frame starts its
 // lists, and keep their memory while doing so.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "support/process.h"
+#include "frontend/guest_frames_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBin = fs::path(VELORUND_BINARY_DIR) / "bin";
 const fs::path kProgram = fs::path(VELORUND_BINARY_DIR) / "guest" / "ta_unended_lists.bin";
 
 constexpr uint32_t kBackground = 0x404040;
@@ -28,39 +24,10 @@ constexpr uint32_t kBackground = 0x404040;
 // The quad's colour in frame `frame`, as the guest makes it.
 uint32_t FrameColour(uint32_t frame) { return (frame & 0xFF) << 16 | ((frame >> 8) & 0xFF) << 8 | 0xC0; }
 
-struct Outcome {
-  ProcessResult result;
-  uint32_t lastSent = 0;  // the guest's number of the last frame it sent
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-  }
-};
-
 class UnendedListsTest : public ::testing::Test {
  protected:
-  Outcome RunFrames(uint32_t frames, bool oldGfx, bool screenshot = true) {
-    std::vector<std::string> argv = {(kBin / "velorund_headless").string(), "-file", kProgram.string(), "-frames",
-                                     std::to_string(frames), "-dump", "0x8C0F0000:4:sent.bin"};
-    if (screenshot) argv.insert(argv.end(), {"-screenshot", "shot.png"});
-    if (oldGfx) argv.insert(argv.end(), {"-oldgfx", "1"});
-    Outcome run;
-    // Under AddressSanitizer freed memory would sit in its quarantine and
-    // count as resident: the runner's own peak is what is measured.
-    run.result = RunProcess(argv, 600.0, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=quarantine_size_mb=0"});
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
-    std::ifstream sent("sent.bin", std::ios::binary);
-    sent.read(reinterpret_cast<char*>(&run.lastSent), sizeof run.lastSent);
-    if (!screenshot) return run;
-    int channels = 0;
-    unsigned char* data = stbi_load("shot.png", &run.width, &run.height, &channels, 3);
-    if (data != nullptr) {
-      run.rgb.assign(data, data + static_cast<size_t>(run.width) * run.height * 3);
-      stbi_image_free(data);
-    }
-    return run;
+  GuestFramesRun RunFrames(uint32_t frames, bool oldGfx, bool screenshot = true) {
+    return RunGuestFrames(kProgram, frames, oldGfx, screenshot);
   }
 
   TempWorkingDir dir_;
@@ -72,7 +39,7 @@ TEST_F(UnendedListsTest, EachFramesPictureShowsAtTheNextFramesListInit) {
   for (bool oldGfx : {false, true}) {
     for (uint32_t frames : {2u, 3u, 7u, 20u}) {
       SCOPED_TRACE(std::string(oldGfx ? "old renderer, " : "tile renderer, ") + std::to_string(frames) + " frames");
-      const Outcome run = RunFrames(frames, oldGfx);
+      const GuestFramesRun run = RunFrames(frames, oldGfx);
       EXPECT_EQ(run.lastSent, frames) << "the guest sends one frame's lists in each frame";
       ASSERT_EQ(run.width, 640);
       ASSERT_EQ(run.height, 480);
@@ -101,8 +68,8 @@ TEST_F(UnendedListsTest, ThreeThousandFramesKeepTheMemoryOfAHundred) {
   constexpr long kSlackKb = 10 * 1024;
   for (bool oldGfx : {false, true}) {
     SCOPED_TRACE(oldGfx ? "old renderer" : "tile renderer");
-    const Outcome hundred = RunFrames(100, oldGfx, false);
-    const Outcome many = RunFrames(3000, oldGfx, false);
+    const GuestFramesRun hundred = RunFrames(100, oldGfx, false);
+    const GuestFramesRun many = RunFrames(3000, oldGfx, false);
     ASSERT_FALSE(many.result.timedOut);
     EXPECT_EQ(many.lastSent, 3000u);
     ASSERT_GT(hundred.result.maxRssKb, 0);
