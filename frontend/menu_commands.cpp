@@ -80,11 +80,7 @@ void OnCommand(uint32_t command) {
     case kCommandPause: Toggle(g_bPaused); break;
     case kCommandExit: host::PostQuit(); break;
     case kCommandReset:
-      // As a guest's soft reset: no transfer in flight outlives it.
-      if (g_bStarted && g_pDynarec != nullptr) {
-        DropDmaInFlight();
-        g_pDynarec->RequestReset();
-      }
+      if (g_bStarted && g_pDynarec != nullptr) RequestSoftReset();
       break;
     case kCommandConfigureControls:
       if (g_pfnConfigureInput != nullptr) g_pfnConfigureInput(host::NativeWindowHandle(g_hMainWnd));

@@ -265,11 +265,11 @@ class GlDevice : public GfxDevice {
     bApplied = false;
   }
 
-  // The picture is kept offscreen too, so a runner can write it out.
   void Finish() override {
     if (pContext->MakeCurrent()) glFinish();
   }
 
+  // The picture is kept offscreen too, so a runner can write it out.
   void Present() override {
     ++uPresents;
     if (!pContext->MakeCurrent()) return;

@@ -117,11 +117,6 @@ uint32_t DwordRead(uint32_t offset) {
 
 uint32_t GuestPc() { return g_pSh4Cpu != nullptr ? g_pSh4Cpu->PC : 0; }
 
-void RequestSoftReset() {
-  DropDmaInFlight();
-  g_RecompilerLinks.RequestReset();
-}
-
 // A start register reads 1 until its transfer ends: a write to it while the
 // transfer is in flight changes nothing and starts nothing, as on the
 // console. True when `which` is busy and the write was undone.
@@ -148,6 +143,11 @@ void WriteGdromEnable(uint32_t value) {
 }
 
 }  // namespace
+
+void RequestSoftReset() {
+  DropDmaInFlight();
+  g_RecompilerLinks.RequestReset();
+}
 
 // --- area handlers -----------------------------------------------------------
 

@@ -142,3 +142,6 @@ void RunChannel2Dma();
 // Forgets every DMA in flight (channel 2, G2, Maple) and clears the start
 // bits: no end interrupt follows. For a reset of the machine.
 void DropDmaInFlight();
+// A reset of the SH-4, as 0x7611 written to SB_SFRES asks: the DMA in flight
+// is dropped and the recompiler resets the CPU before its next frame.
+void RequestSoftReset();

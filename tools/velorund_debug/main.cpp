@@ -20,7 +20,6 @@
 #include "debugger/debugger_layout.h"
 #include "debugger/sh4_debugger.h"
 #include "frontend/command_line.h"
-#include "frontend/command_option.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_loop.h"
 #include "frontend/main_window.h"
@@ -162,9 +161,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseHeadlessOptions(argc, argv, &options, &error)) return Usage(error);
   ReadSettings();
-  if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
-    return Usage("the command line is longer than 2047 characters");
-  if (const std::string unpaired = UnpairedQuoteText(g_szCommandLine); !unpaired.empty()) return Usage(unpaired);
+  if (const std::string refused = KeepRunnerCommandLine(argc, argv); !refused.empty()) return Usage(refused);
   host::InstallFaultHandler(ResolveWriteFault);
   // Before the window: its title asks the renderer.
   BindRunnerRenderer(options.bOldGfx);

@@ -28,7 +28,6 @@
 #include <string>
 
 #include "frontend/command_line.h"
-#include "frontend/command_option.h"
 #include "frontend/frame_pacer.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_loop.h"
@@ -123,9 +122,7 @@ int main(int argc, char** argv) {
   ReadSettings();
   // A screenshot holds the guest's picture alone.
   g_bShowStats = 0;
-  if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
-    return Usage("the command line is longer than 2047 characters");
-  if (const std::string unpaired = UnpairedQuoteText(g_szCommandLine); !unpaired.empty()) return Usage(unpaired);
+  if (const std::string refused = KeepRunnerCommandLine(argc, argv); !refused.empty()) return Usage(refused);
   host::InstallFaultHandler(ResolveWriteFault);
   BindRunnerRenderer(options.bOldGfx);
   if (!BindRunnerInput(nullptr)) return kFatalExitCode;

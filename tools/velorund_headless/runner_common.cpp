@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "frontend/command_line.h"
+#include "frontend/command_option.h"
 #include "frontend/input_plugin.h"
+#include "frontend/settings.h"
 #include "graphics/old_renderer/old_renderer_binding.h"
 #include "graphics/tile_renderer/tile_renderer_binding.h"
 #include "host/atomic_file.h"
@@ -20,6 +23,12 @@ void SetUpRunnerProcess() {
   host::FailWritesToBrokenPipes();
   host::HoldClosedStandardStreams();
   host::SetMessageBoxSink(PrintRunnerMessage);
+}
+
+std::string KeepRunnerCommandLine(int argc, char** argv) {
+  if (!JoinCommandLine(argc, argv, g_szCommandLine, sizeof g_szCommandLine))
+    return "the command line is longer than 2047 characters";
+  return UnpairedQuoteText(g_szCommandLine);
 }
 
 void PrintRunnerMessage(const char* text, const char* caption, host::MessageIcon) {

@@ -4,6 +4,8 @@
 // Lines carry the running program's name.
 #pragma once
 
+#include <string>
+
 #include "host/message_box.h"
 #include "tools/velorund_headless/headless_options.h"
 
@@ -11,6 +13,11 @@
 // failing its write instead of ending the runner, closed standard streams
 // held, and message boxes printed: first thing in main.
 void SetUpRunnerProcess();
+
+// Keeps the joined command line in g_szCommandLine, which the start-up
+// reads its boot options from; the reason it cannot (too long, a double
+// quote without its pair), or empty.
+std::string KeepRunnerCommandLine(int argc, char** argv);
 
 // A message box's text on standard error: "<program>: <caption>: <text>".
 void PrintRunnerMessage(const char* text, const char* caption, host::MessageIcon icon);
