@@ -14,6 +14,7 @@
 #include "frontend/settings.h"
 #include "graphics/renderer_hooks.h"
 #include "host/window/window.h"
+#include "machine/sh4/recompiler_links.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ class MenuTest : public ::testing::Test {
     g_uSpeedPercent = kDefaultSpeedPercent;
     std::strcpy(g_szDrive, "g:");
     g_pDynarec = nullptr;
+    g_RecompilerLinks = StandInRecompilerLinks();
     g_Dynarec.bResetPending = 0;
   }
   CdRomProbe saved_ = g_pfnIsCdRomDrive;
@@ -151,7 +153,9 @@ TEST_F(MenuTest, TheOldRendererGreysAndUnchecksTheZWriteItems) {
 }
 
 TEST_F(MenuTest, ResetAsksTheRecompilerOnlyOnceStarted) {
+  // The recompiler as its start-up binds it.
   g_pDynarec = &g_Dynarec;
+  g_RecompilerLinks = DynarecLinks();
   OnCommand(kCommandReset);
   EXPECT_EQ(g_Dynarec.bResetPending, 0);
   g_bStarted = 1;
