@@ -42,7 +42,7 @@ constexpr Uint32 kSignalWatchMs = 50;
 
 // SDL's timer thread: posts the quit once the event queue takes it, then stops.
 Uint32 WatchForSignal(Uint32 interval, void*) {
-  if (g_iCaughtSignal.load(std::memory_order_relaxed) == 0 || SDL_WasInit(SDL_INIT_EVENTS) == 0) return interval;
+  if (g_iCaughtSignal.load(std::memory_order_relaxed) == 0) return interval;
   SDL_Event event{};
   event.type = SDL_QUIT;
   return SDL_PushEvent(&event) == 1 ? 0 : interval;
@@ -75,7 +75,11 @@ bool HoldClosedStandardStreams() {
 int CaughtTerminationSignal() { return g_iCaughtSignal.load(std::memory_order_relaxed); }
 
 void PostQuitOnTerminationSignal() {
-  if (SDL_InitSubSystem(SDL_INIT_TIMER) == 0) SDL_AddTimer(kSignalWatchMs, WatchForSignal, nullptr);
+  // The event queue is made here, before the timer thread starts, and kept
+  // while the watch runs: the windows' and dialogs' own starts and ends of
+  // SDL's video (which take the queue with them) never make or free it under
+  // the timer thread.
+  if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0) SDL_AddTimer(kSignalWatchMs, WatchForSignal, nullptr);
 }
 
 const char* ProgramName() { return program_invocation_short_name; }

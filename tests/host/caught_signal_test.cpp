@@ -45,10 +45,12 @@ TEST(CaughtTerminationSignal, RaisedOnAnotherThreadIsSeenHere) {
   EXPECT_EQ(caught, SIGTERM);
 }
 
+// As in velorund: the watch starts first, then the window's start of SDL's
+// video takes the event queue too.
 TEST(CaughtTerminationSignal, PostsOneQuitEvent) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
   host::CatchTerminationSignals();
   host::PostQuitOnTerminationSignal();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   std::atomic<bool> seen{false};
   {
     SignalThread raiser(SIGINT, seen);
