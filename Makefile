@@ -1,10 +1,11 @@
 # The two commands a new machine needs: `make run` and `make test`.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build build-asan test test-asan run clean
+.PHONY: all setup configure build build-asan build-tsan test test-asan run clean
 
 all: build
 
@@ -21,6 +22,11 @@ build-asan: setup
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DVELORUND_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
+# ThreadSanitizer, for running the programs by hand; no test runs it.
+build-tsan: setup
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DVELORUND_TSAN=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+
 test: build build-asan
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -36,4 +42,4 @@ run: build
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -18,10 +19,14 @@ extern char** environ;
 namespace host {
 namespace {
 
-volatile sig_atomic_t g_iCaughtSignal = 0;
+// Set by the handler on whichever thread the signal reaches; read by the
+// main thread, SDL's timer thread, the event tick and the strip drawer.
+// Nothing else is published with it, so relaxed order is enough.
+std::atomic<int> g_iCaughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only use lock-free atomics");
 bool g_bOutputClosed = false;  // standard output was closed when the program started
 
-void RecordSignal(int signal) { g_iCaughtSignal = signal; }
+void RecordSignal(int signal) { g_iCaughtSignal.store(signal, std::memory_order_relaxed); }
 
 void IgnoreSignal(int) {}
 
@@ -37,7 +42,7 @@ constexpr Uint32 kSignalWatchMs = 50;
 
 // SDL's timer thread: posts the quit once the event queue takes it, then stops.
 Uint32 WatchForSignal(Uint32 interval, void*) {
-  if (g_iCaughtSignal == 0 || SDL_WasInit(SDL_INIT_EVENTS) == 0) return interval;
+  if (g_iCaughtSignal.load(std::memory_order_relaxed) == 0) return interval;
   SDL_Event event{};
   event.type = SDL_QUIT;
   return SDL_PushEvent(&event) == 1 ? 0 : interval;
@@ -67,10 +72,14 @@ bool HoldClosedStandardStreams() {
   return outputClosed;
 }
 
-int CaughtTerminationSignal() { return g_iCaughtSignal; }
+int CaughtTerminationSignal() { return g_iCaughtSignal.load(std::memory_order_relaxed); }
 
 void PostQuitOnTerminationSignal() {
-  if (SDL_InitSubSystem(SDL_INIT_TIMER) == 0) SDL_AddTimer(kSignalWatchMs, WatchForSignal, nullptr);
+  // The event queue is made here, before the timer thread starts, and kept
+  // while the watch runs: the windows' and dialogs' own starts and ends of
+  // SDL's video (which take the queue with them) never make or free it under
+  // the timer thread.
+  if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0) SDL_AddTimer(kSignalWatchMs, WatchForSignal, nullptr);
 }
 
 const char* ProgramName() { return program_invocation_short_name; }

@@ -38,7 +38,8 @@ bool HoldClosedStandardStreams();
 // For the windowed programs: a caught signal is also posted once as a quit
 // event, which ends every modal dialog or box that waits on the event queue
 // (the program's, the input plug-in's, the CD library's) as a quit would.
-// Watched from SDL's timer thread, as a signal handler may not post events.
+// Watched from SDL's timer thread, as a signal handler may not post events;
+// SDL's event queue is started here and kept for the rest of the run.
 void PostQuitOnTerminationSignal();
 
 // Flushes standard output; false, with "<program>: can't write to standard
