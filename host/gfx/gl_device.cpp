@@ -137,16 +137,23 @@ class GlDevice;
 
 class GlTexture : public Texture {
  public:
+  // The driver keeps every level: only a dynamic texture, rewritten every
+  // frame, keeps a CPU copy too.
   GlTexture(std::shared_ptr<DeviceLink> link, GlContext* context, uint32_t width, uint32_t height,
             Format format, uint32_t usage, const PixelFormat& pixel)
-      : Texture(std::move(link), width, height, format, usage), pContext(context), pixel(pixel) {
+      : Texture(std::move(link), width, height, format, usage, (usage & kUsageDynamic) != 0),
+        pContext(context),
+        pixel(pixel) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // Zero-filled, as callers may write only part of it.
+    Borrow();
+    std::fill(pixels.begin(), pixels.end(), 0);
     glTexImage2D(GL_TEXTURE_2D, 0, pixel.internal, static_cast<GLsizei>(width),
                  static_cast<GLsizei>(height), 0, pixel.format, pixel.type, pixels.data());
+    GiveBack();
     // A one-level texture stays complete under a mip filter.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, AutoMips() ? 1000 : 0);
     if (AutoMips()) glGenerateMipmap(GL_TEXTURE_2D);
@@ -158,7 +165,8 @@ class GlTexture : public Texture {
   GLuint Name() const { return name; }
 
   // The driver's storage, every level, at four bytes a texel: the most that
-  // any of our formats takes once a driver has expanded it.
+  // any of our formats takes once a driver has expanded it. Beside it, the
+  // CPU copy of a dynamic texture.
   uint64_t HostBytes() const override {
     uint64_t texels = 0;
     for (uint32_t w = uWidth, h = uHeight;; w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) {
@@ -181,6 +189,16 @@ class GlTexture : public Texture {
                     rect.bottom - rect.top, pixel.format, pixel.type, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (AutoMips()) glGenerateMipmap(GL_TEXTURE_2D);
+    AfterUpload();
+  }
+
+  void Download() override {
+    if (!pContext->MakeCurrent()) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, pixel.format, pixel.type, pixels.data());
     AfterUpload();
   }
 
