@@ -1,7 +1,7 @@
 // Textures decoded from the 64-bit video memory view (texture_decode.cpp)
 // and kept (texture_cache.cpp) until the guest writes the bytes they came
 // from, which the write watch on video memory reports, or until the cache is
-// full and they are the least recently used.
+// full and they are the ones to go (TextureCache::Trim), within a frame too.
 #pragma once
 
 #include <bit>
