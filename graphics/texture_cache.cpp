@@ -20,6 +20,11 @@ constexpr uint32_t kMaxSide = 1024;
 // cache kept full drops entries, and walks the watches, in batches rather
 // than at every decode.
 constexpr uint64_t kTrimFraction = 16;
+// The device frees a released texture only once the draws queued with it
+// are done; the cache waits for them once it has released this part of its
+// budget since the last wait, so that released textures never pile up in a
+// frame that names many.
+constexpr uint64_t kUnfinishedFraction = 16;
 
 bool ValidSide(uint32_t side) { return side >= kMinSide && side <= kMaxSide && std::has_single_bit(side); }
 
@@ -36,6 +41,8 @@ void TextureCache::Reset(gfx::GfxDevice* device) {
   uStrideWidth = 0;
   aEntries.clear();
   aInvalidated = pInvalidatedTail = nullptr;
+  pLeastRecent = pMostRecent = pInUse = nullptr;
+  uHostBytes = 0;
   BuildTables();
   pDevice = device;
   bValid = 1;
@@ -47,7 +54,7 @@ void TextureCache::ReleaseAll() {
     if (entry.pTexture != nullptr) entry.pTexture->Release();
   aEntries.clear();
   aInvalidated = pInvalidatedTail = nullptr;
-  pLeastRecent = pMostRecent = nullptr;
+  pLeastRecent = pMostRecent = pInUse = nullptr;
   uHostBytes = 0;
   bValid = 0;
 }
@@ -69,25 +76,46 @@ void TextureCache::MarkUsed(TextureCacheEntry* entry) {
   pMostRecent = entry;
 }
 
-// Drops the least recently used entries, none of the frame being drawn, until
-// the cache is back under its budget. A marked entry is left to the flush,
-// which drops it anyway.
+void TextureCache::Release(TextureCacheEntry* entry) {
+  if (entry->pTexture != nullptr) entry->pTexture->Release();
+  uHostBytes -= entry->uHostBytes;
+  uUnfinishedBytes += entry->uHostBytes;
+  Unlink(entry);
+}
+
+void TextureCache::WaitForReleased() {
+  if (uUnfinishedBytes <= uBudget / kUnfinishedFraction) return;
+  if (pDevice != nullptr) pDevice->Finish();
+  uUnfinishedBytes = 0;
+}
+
+void TextureCache::Drop(TextureCacheEntry* entry, std::vector<uintptr_t>& watches, std::vector<uint64_t>& keys) {
+  Release(entry);
+  watches.push_back(reinterpret_cast<uintptr_t>(&entry->bInvalidated));
+  keys.push_back(entry->uKey);
+}
+
+// Brings the cache back under its budget. First the entries not named in
+// the frame being drawn, least recent first, down to 15/16 of the budget.
+// Then, when this frame's alone are over it, those but the one in use, most
+// recent first, down to the budget: a guest names much the same textures in
+// the same order every frame, so the one named last is needed again last.
+// A marked entry is left to the flush, which drops it anyway.
 void TextureCache::Trim() {
   if (uHostBytes <= uBudget) return;
-  const uint64_t target = uBudget - uBudget / kTrimFraction;
   std::vector<uintptr_t> watches;
   std::vector<uint64_t> keys;
+  const uint64_t batchTarget = uBudget - uBudget / kTrimFraction;
   for (TextureCacheEntry* entry = pLeastRecent;
-       entry != nullptr && entry->uLastUse != uFrameNumber && uHostBytes > target;) {
+       entry != nullptr && uHostBytes > batchTarget && entry->uLastUse != uFrameNumber;) {
     TextureCacheEntry* newer = entry->pNewer;
-    if (!entry->bInvalidated) {
-      if (entry->pTexture != nullptr) entry->pTexture->Release();
-      watches.push_back(reinterpret_cast<uintptr_t>(&entry->bInvalidated));
-      keys.push_back(entry->uKey);
-      uHostBytes -= entry->uHostBytes;
-      Unlink(entry);
-    }
+    if (!entry->bInvalidated) Drop(entry, watches, keys);
     entry = newer;
+  }
+  for (TextureCacheEntry* entry = pMostRecent; entry != nullptr && uHostBytes > uBudget;) {
+    TextureCacheEntry* older = entry->pOlder;
+    if (!entry->bInvalidated && entry != pInUse) Drop(entry, watches, keys);
+    entry = older;
   }
   if (keys.empty()) return;
   // The watches go before the entries their callbacks would write.
@@ -95,6 +123,7 @@ void TextureCache::Trim() {
   WatchBlock()->RemoveWatches(watches);
   for (uint64_t key : keys) aEntries.erase(key);
   uDropped += static_cast<uint32_t>(keys.size());
+  WaitForReleased();
 }
 
 std::span<const uint8_t> TextureCache::Vram() const {
@@ -197,6 +226,7 @@ gfx::Texture* TextureCache::Get(const TextureDesc& desc, const uint8_t* source) 
       refill = entry->pTexture != nullptr;
     } else if (entry->pTexture != nullptr) {
       MarkUsed(entry);
+      pInUse = entry;
       return entry->pTexture;
     }
   }
@@ -262,6 +292,7 @@ gfx::Texture* TextureCache::Get(const TextureDesc& desc, const uint8_t* source) 
   entry->pTexSource = source;
   entry->uFrame = g_pSh4Cpu != nullptr ? g_pSh4Cpu->uFrameCount : 0;
   MarkUsed(entry);
+  pInUse = entry;
   if (texture != nullptr) Watch(entry, source, SourceBytes(desc, stride));
   Trim();
   return texture;
@@ -281,17 +312,17 @@ void TextureCache::OnVramWrite(uintptr_t invalidated, uintptr_t cache) {
 }
 
 void TextureCache::Flush() {
+  pInUse = nullptr;
   while (TextureCacheEntry* entry = aInvalidated) {
     aInvalidated = entry->pNextInvalidated;
-    if (entry->pTexture != nullptr) entry->pTexture->Release();
-    uHostBytes -= entry->uHostBytes;
-    Unlink(entry);
+    Release(entry);
     aEntries.erase(entry->uKey);
   }
   pInvalidatedTail = nullptr;
-  // The frame is drawn: its textures may go now.
+  // The frame is drawn: its textures are the most recent of earlier ones now.
   ++uFrameNumber;
   Trim();
+  WaitForReleased();
   WatchedMemory* block = WatchBlock();
   if (block->bAllocated) block->ApplyPendingWatches();
 }

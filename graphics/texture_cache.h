@@ -1,7 +1,7 @@
 // Textures decoded from the 64-bit video memory view (texture_decode.cpp)
 // and kept (texture_cache.cpp) until the guest writes the bytes they came
 // from, which the write watch on video memory reports, or until the cache is
-// full and they are the least recently used.
+// full and they are the ones to go (TextureCache::Trim), within a frame too.
 #pragma once
 
 #include <bit>
@@ -30,9 +30,9 @@ constexpr uint32_t kTexPalette8 = 6;
 constexpr uint32_t kVqCodebookBytes = 2048;  // 256 entries of four 16-bit texels
 constexpr uint32_t kPaletteEntries = 1024;
 
-// Host memory a cache keeps textures in. The 8 MB of video memory, filled
-// with the textures that expand most (VQ) and counted with the device's
-// copy, decodes to about 190 MB.
+// Host memory a cache keeps textures in, however many textures one frame
+// names. The 8 MB of video memory, filled with the textures that expand most
+// (VQ) and counted with the device's copy, decodes to about 190 MB.
 constexpr uint64_t kTextureCacheBudget = uint64_t{256} << 20;
 // What an entry costs beside its pixels: the entry, the device's texture
 // object, its watch.
@@ -89,7 +89,10 @@ class TextureCache {
   void ReleaseAll();
   void SetStride(uint32_t width) { uStrideWidth = width; }
   // The texture of `desc` whose data starts at `source` in video memory;
-  // null when none can be had.
+  // null when none can be had. It stays until the next Get or Flush: a
+  // renderer hands its draws with a texture to the device before it asks
+  // for another, so that any other texture, even of this frame, may go for
+  // room (the device keeps what a queued draw needs).
   gfx::Texture* Get(const TextureDesc& desc, const uint8_t* source);
   // The write watch's callback: runs inside the fault handler.
   static void OnVramWrite(uintptr_t invalidated, uintptr_t cache);
@@ -149,21 +152,28 @@ class TextureCache {
   WatchedMemory* pWatchBlock = nullptr;
   uint32_t uDecodes = 0;  // textures decoded, refills included
 
-  // The least recently used entries go once the entries hold more than
-  // uBudget bytes; those used in the frame being drawn (uFrameNumber, which
-  // each flush advances) stay, even beyond it.
+  // Entries go once they hold more than uBudget bytes (see Trim). The frame
+  // being drawn is uFrameNumber, which each flush advances.
   uint64_t uBudget = kTextureCacheBudget;
   uint64_t uHostBytes = 0;
   uint32_t uFrameNumber = 0;
   uint32_t uDropped = 0;  // entries dropped for room
   TextureCacheEntry* pLeastRecent = nullptr;
   TextureCacheEntry* pMostRecent = nullptr;
+  // The entry whose texture the last Get returned: its draws may not have
+  // been handed over yet.
+  TextureCacheEntry* pInUse = nullptr;
+  // Bytes of the textures released since the cache last waited for the device.
+  uint64_t uUnfinishedBytes = 0;
 
  private:
   void Unqueue(TextureCacheEntry* entry);
   void MarkUsed(TextureCacheEntry* entry);
   void Unlink(TextureCacheEntry* entry);
   void Trim();
+  void Release(TextureCacheEntry* entry);
+  void WaitForReleased();
+  void Drop(TextureCacheEntry* entry, std::vector<uintptr_t>& watches, std::vector<uint64_t>& keys);
   WatchedMemory* WatchBlock() const;
   bool Decode(gfx::Texture* texture, const TextureDesc& desc, const uint8_t* source);
   void Watch(TextureCacheEntry* entry, const uint8_t* source, uint32_t bytes);

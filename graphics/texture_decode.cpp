@@ -38,8 +38,9 @@ void YuvPair(uint16_t first, uint16_t second, uint32_t* out) {
   out[1] = Argb(r, g, b);
 }
 
+// Each decoder writes every texel it locks.
 bool Locked(gfx::Texture* texture, gfx::LockedRect* locked, const gfx::Rect* rect = nullptr) {
-  return texture != nullptr && texture->LockRect(locked, rect, gfx::kLockNoSysLock);
+  return texture != nullptr && texture->LockRect(locked, rect, gfx::kLockNoSysLock | gfx::kLockDiscard);
 }
 
 }  // namespace

@@ -41,8 +41,9 @@ add_dependencies(velorund_frontend_tests guest_soft_reset_twice)
 # Guests that restart a DMA in a loop, one per path.
 add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv guest_dma_loop_g2
   guest_dma_loop_maple)
-# Textures named at new addresses every frame, for the texture caches' bound.
-add_dependencies(velorund_frontend_tests guest_ta_new_textures)
+# Textures named at new addresses every frame, and many in one frame, for the
+# texture caches' bound.
+add_dependencies(velorund_frontend_tests guest_ta_new_textures guest_ta_many_textures)
 # The card and flash saved while a guest writes the card for ever.
 add_dependencies(velorund_frontend_tests guest_card_write_loop)
 # A termination signal while every frame is slow, in each program.

@@ -11,21 +11,53 @@ uint32_t BytesPerTexel(Format format) { return format == Format::kA8R8G8B8 ? 4 :
 // --- Texture -----------------------------------------------------------------
 
 Texture::Texture(std::shared_ptr<DeviceLink> link, uint32_t width, uint32_t height, Format format,
-                 uint32_t usage)
+                 uint32_t usage, bool keepsCopy)
     : pLink(std::move(link)),
       uWidth(width),
       uHeight(height),
       format(format),
       uUsage(usage),
       uPitch(width * BytesPerTexel(format)),
-      pixels(static_cast<size_t>(uPitch) * height, 0) {}
+      bKeepsCopy(keepsCopy) {
+  if (bKeepsCopy) pixels.assign(static_cast<size_t>(uPitch) * height, 0);
+}
 
-bool Texture::LockRect(LockedRect* out, const Rect* rect, uint32_t) {
+Texture::~Texture() { GiveBack(); }
+
+void Texture::Borrow() {
+  if (bKeepsCopy || bBorrowed) return;
+  if (!pLink->bLent) {
+    pixels.swap(pLink->lockBuffer);
+    pLink->bLent = bBorrowed = true;
+  }
+  pixels.resize(static_cast<size_t>(uPitch) * uHeight);
+}
+
+void Texture::GiveBack() {
+  if (bKeepsCopy) return;
+  if (bBorrowed) {
+    pLink->lockBuffer.swap(pixels);
+    pLink->bLent = bBorrowed = false;
+  }
+  std::vector<uint8_t>().swap(pixels);
+}
+
+bool Texture::LockRect(LockedRect* out, const Rect* rect, uint32_t flags) {
   const Rect whole{0, 0, static_cast<int32_t>(uWidth), static_cast<int32_t>(uHeight)};
   const Rect area = rect != nullptr ? *rect : whole;
   if (bLocked || area.left < 0 || area.top < 0 || area.left >= area.right ||
       area.top >= area.bottom || area.right > whole.right || area.bottom > whole.bottom)
     return false;
+  if (!bKeepsCopy) {
+    Borrow();
+    // Unless the caller writes all it locks, the lock shows what the device holds.
+    if ((flags & kLockDiscard) == 0) {
+      if (pLink->pDevice != nullptr)
+        Download();
+      else
+        std::fill(pixels.begin(), pixels.end(), 0);
+    }
+  }
   bLocked = true;
   locked = area;
   out->pBits = pixels.data() + static_cast<size_t>(area.top) * uPitch +
@@ -38,6 +70,7 @@ void Texture::UnlockRect() {
   if (!bLocked) return;
   bLocked = false;
   if (pLink->pDevice != nullptr) Upload(locked);
+  GiveBack();
 }
 
 void Texture::Release() {

@@ -32,7 +32,8 @@ enum class Format : uint32_t {
 constexpr uint32_t kUsageDynamic = 0x200;
 constexpr uint32_t kUsageAutoGenMipmap = 0x400;
 
-// Lock flags.
+// Lock flags. kLockDiscard: the caller writes every byte it locks, so a
+// texture need not fetch what it holds first.
 constexpr uint32_t kLockNoSysLock = 0x800;
 constexpr uint32_t kLockNoOverwrite = 0x1000;
 constexpr uint32_t kLockDiscard = 0x2000;
@@ -127,11 +128,13 @@ struct Viewport {
 class GfxDevice;
 struct DeviceLink;
 
-// A texture of one or more levels; only level 0 is ever written. Pixels
-// live in CPU memory and are sent to the device at unlock.
+// A texture of one or more levels; only level 0 is ever written. A lock
+// gives level 0 in CPU memory, sent to the device at unlock. Only a texture
+// that keeps a copy holds it after that; another locks in a buffer the
+// device lends, and a later lock fetches the level from the device again.
 class Texture {
  public:
-  virtual ~Texture() = default;
+  virtual ~Texture();
   // Level 0, whole (rect null) or a sub-rectangle; false when locked
   // already or the rectangle is outside.
   bool LockRect(LockedRect* locked, const Rect* rect, uint32_t flags = 0);
@@ -143,17 +146,25 @@ class Texture {
   uint32_t Height() const { return uHeight; }
   Format GetFormat() const { return format; }
   uint32_t Usage() const { return uUsage; }
-  const uint8_t* Pixels() const { return pixels.data(); }  // level 0, rows top-down
+  // Level 0, rows top-down, as last written; null when the texture keeps
+  // no copy.
+  const uint8_t* Pixels() const { return pixels.empty() ? nullptr : pixels.data(); }
   uint32_t Pitch() const { return uPitch; }
-  // Host memory the texture holds: its copy of level 0 and what the device
-  // keeps of it.
+  // Host memory the texture holds: its copy of level 0, if any, and what the
+  // device keeps of it.
   virtual uint64_t HostBytes() const { return pixels.capacity(); }
 
  protected:
   Texture(std::shared_ptr<DeviceLink> link, uint32_t width, uint32_t height, Format format,
-          uint32_t usage);
+          uint32_t usage, bool keepsCopy = true);
   // Sends the rectangle of `pixels` to the device.
   virtual void Upload(const Rect& rect) = 0;
+  // Fills `pixels` with level 0 as the device holds it.
+  virtual void Download() {}
+  // `pixels` sized for level 0 (its contents unspecified) until GiveBack,
+  // on a texture without a copy of its own.
+  void Borrow();
+  void GiveBack();
 
   std::shared_ptr<DeviceLink> pLink;  // the device, while it lives
   uint32_t uWidth, uHeight;
@@ -163,6 +174,8 @@ class Texture {
   std::vector<uint8_t> pixels;
   Rect locked{};
   bool bLocked = false;
+  bool bKeepsCopy;
+  bool bBorrowed = false;  // `pixels` is the device's buffer
 };
 
 // A vertex buffer; a shadow copy in CPU memory is sent at unlock.

@@ -16,7 +16,11 @@ namespace gfx {
 
 namespace {
 
-constexpr uint64_t kDriverBytesPerTexel = 4;
+// What a driver stores a texel of the format it chose in: 16 bits or fewer
+// in two bytes, more (24-bit colour padded too) in four.
+constexpr GLint kShortTexelBits = 16;
+constexpr uint64_t kShortTexelBytes = 2;
+constexpr uint64_t kWideTexelBytes = 4;
 
 constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 aPosition;
@@ -137,16 +141,30 @@ class GlDevice;
 
 class GlTexture : public Texture {
  public:
+  // The driver keeps every level: only a dynamic texture, rewritten every
+  // frame, keeps a CPU copy too.
   GlTexture(std::shared_ptr<DeviceLink> link, GlContext* context, uint32_t width, uint32_t height,
             Format format, uint32_t usage, const PixelFormat& pixel)
-      : Texture(std::move(link), width, height, format, usage), pContext(context), pixel(pixel) {
+      : Texture(std::move(link), width, height, format, usage, (usage & kUsageDynamic) != 0),
+        pContext(context),
+        pixel(pixel) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // Zero-filled, as callers may write only part of it.
+    Borrow();
+    std::fill(pixels.begin(), pixels.end(), 0);
     glTexImage2D(GL_TEXTURE_2D, 0, pixel.internal, static_cast<GLsizei>(width),
                  static_cast<GLsizei>(height), 0, pixel.format, pixel.type, pixels.data());
+    GiveBack();
+    GLint bits = 0;
+    for (GLenum channel : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+      GLint size = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &size);
+      bits += size;
+    }
+    uDriverTexelBytes = bits > 0 && bits <= kShortTexelBits ? kShortTexelBytes : kWideTexelBytes;
     // A one-level texture stays complete under a mip filter.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, AutoMips() ? 1000 : 0);
     if (AutoMips()) glGenerateMipmap(GL_TEXTURE_2D);
@@ -157,15 +175,15 @@ class GlTexture : public Texture {
 
   GLuint Name() const { return name; }
 
-  // The driver's storage, every level, at four bytes a texel: the most that
-  // any of our formats takes once a driver has expanded it.
+  // The driver's storage, every level, in the format the driver chose, and
+  // beside it the CPU copy of a dynamic texture.
   uint64_t HostBytes() const override {
     uint64_t texels = 0;
     for (uint32_t w = uWidth, h = uHeight;; w = std::max(w / 2, 1u), h = std::max(h / 2, 1u)) {
       texels += uint64_t{w} * h;
       if (!AutoMips() || (w == 1 && h == 1)) break;
     }
-    return Texture::HostBytes() + texels * kDriverBytesPerTexel;
+    return Texture::HostBytes() + texels * uDriverTexelBytes;
   }
 
  protected:
@@ -184,6 +202,16 @@ class GlTexture : public Texture {
     AfterUpload();
   }
 
+  void Download() override {
+    if (!pContext->MakeCurrent()) return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, pixel.format, pixel.type, pixels.data());
+    AfterUpload();
+  }
+
  private:
   bool AutoMips() const { return (uUsage & kUsageAutoGenMipmap) != 0; }
   void AfterUpload();
@@ -191,6 +219,7 @@ class GlTexture : public Texture {
   GlContext* pContext;
   PixelFormat pixel;
   GLuint name = 0;
+  uint64_t uDriverTexelBytes = kWideTexelBytes;
 };
 
 class GlVertexBuffer : public VertexBuffer {

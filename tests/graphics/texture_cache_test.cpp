@@ -250,26 +250,42 @@ TEST_F(TextureCacheTest, AFullCacheDropsTheLeastRecentlyUsedWithTheirWatches) {
   EXPECT_TRUE(Marked(Small(2)));
 }
 
-TEST_F(TextureCacheTest, TheFrameBeingDrawnKeepsItsTexturesPastTheBudget) {
-  cache_.uBudget = 2 * kSmallEntry;
-  std::vector<gfx::Texture*> textures;
-  for (uint32_t n = 1; n <= 5; ++n) textures.push_back(Get(Small(n), n * kPage));
-  // All five, each its own, however far over the budget.
-  for (uint32_t n = 1; n <= 5; ++n) {
+// A frame that names more than the budget holds stays within it: each Get
+// may drop the textures drawn before it in the frame, the most recent first,
+// but never the one it returned last. Named again, a dropped one is decoded
+// again; the textures of the frame's start stay for the next frame.
+TEST_F(TextureCacheTest, AFrameOverTheBudgetDropsItsDrawnTexturesTheMostRecentFirst) {
+  cache_.uBudget = 3 * kSmallEntry;
+  for (uint32_t n = 1; n <= 6; ++n) {
+    for (uint32_t b = 0; b < 128; ++b) Store(n * kPage + b, static_cast<uint8_t>(n * 17 + b));
+    gfx::Texture* texture = Get(Small(n), n * kPage);
+    ASSERT_NE(texture, nullptr) << n;
+    device_.SetTexture(0, texture);
+    EXPECT_LE(cache_.uHostBytes, cache_.uBudget) << n;
     EXPECT_TRUE(Cached(Small(n))) << n;
-    EXPECT_EQ(Get(Small(n), n * kPage), textures[n - 1]) << n;
   }
-  EXPECT_EQ(cache_.uHostBytes, 5 * kSmallEntry);
-  EXPECT_EQ(cache_.uDropped, 0u);
-
-  // Once drawn, the cache is trimmed to the budget; the most recent stays.
-  cache_.Flush();
+  // 1 and 2 stayed; 3, 4 and 5 went as 4, 5 and 6 were named.
+  for (uint32_t n : {1u, 2u, 6u}) EXPECT_TRUE(Cached(Small(n))) << n;
+  for (uint32_t n : {3u, 4u, 5u}) EXPECT_FALSE(Cached(Small(n))) << n;
+  EXPECT_EQ(cache_.uDropped, 3u);
+  EXPECT_EQ(cache_.uDecodes, 6u);
+  // The texture bound for the next draw is the one in use, still alive.
+  EXPECT_EQ(device_.GetTexture(), Get(Small(6), 6 * kPage));
+  // Named again in the same frame, 4 is decoded again from its memory.
+  gfx::Texture* again = Get(Small(4), 4 * kPage);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(cache_.uDecodes, 7u);
+  EXPECT_EQ(again->Pixels()[0], 4 * 17 % 256);
   EXPECT_LE(cache_.uHostBytes, cache_.uBudget);
-  EXPECT_TRUE(Cached(Small(5)));
-  EXPECT_FALSE(Cached(Small(1)));
-  // No request of a dropped entry was armed.
+  // No watch of a dropped entry was armed.
+  cache_.Flush();
   EXPECT_EQ(g_Vram64Block.LiveCount(), cache_.aEntries.size());
   EXPECT_EQ(g_Vram64Block.PendingCount(), 0u);
+  // The next frame finds the frame's first textures.
+  const uint32_t decodes = cache_.uDecodes;
+  ASSERT_NE(Get(Small(1), kPage), nullptr);
+  ASSERT_NE(Get(Small(2), 2 * kPage), nullptr);
+  EXPECT_EQ(cache_.uDecodes, decodes);
 }
 
 TEST_F(TextureCacheTest, AMarkedEntryOrOneWithoutATextureIsCountedOnce) {

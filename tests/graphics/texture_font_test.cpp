@@ -187,7 +187,15 @@ TEST(TextureFontPixels, CoveredPixelsInTheTextColourNoneOutsideTheGlyphBoxes) {
   constexpr float kX = 10, kY = 12;
   ASSERT_EQ(font.DrawText2D(kX, kY, 0xFF00FF00, text, 0), 0u);
   const std::vector<uint32_t> pixels = device->ReadPixels();
-  const auto* atlas = reinterpret_cast<const uint16_t*>(font.pAtlas->Pixels());
+  // The atlas as the device holds it: the texture keeps no copy of its own.
+  EXPECT_EQ(font.pAtlas->Pixels(), nullptr);
+  gfx::LockedRect locked{};
+  ASSERT_TRUE(font.pAtlas->LockRect(&locked, nullptr));
+  ASSERT_EQ(locked.iPitch, static_cast<int32_t>(font.uAtlasWidth * 2));
+  const auto* first = reinterpret_cast<const uint16_t*>(locked.pBits);
+  const std::vector<uint16_t> texels(first, first + size_t{font.uAtlasWidth} * font.uAtlasHeight);
+  font.pAtlas->UnlockRect();
+  const uint16_t* atlas = texels.data();
 
   // Expected picture: each glyph box copies its atlas texels 1:1; alpha a of
   // 15 gives the colour exactly, a above 0 blends a / 15 of it, 0 nothing.

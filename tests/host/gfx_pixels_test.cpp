@@ -2,6 +2,7 @@
 // formulas, computed here, with pixels read back from llvmpipe.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -389,6 +390,49 @@ TEST_F(GlDeviceTest, ASubRectangleLockSendsOnlyItsTexels) {
   const gfx::Rect outside{3, 3, 5, 4};
   EXPECT_FALSE(texture->LockRect(&locked, &outside));
   texture->Release();
+}
+
+// Only a dynamic texture keeps a copy of what it sent; another holds the
+// device's storage alone, and a lock without kLockDiscard shows the texels
+// the device holds, in every format's own layout.
+TEST_F(GlDeviceTest, OnlyADynamicTextureKeepsItsCopyALockReadsTheDevicesTexels) {
+  const std::vector<uint32_t> texels = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
+  gfx::Texture* plain = MakeTexture(2, 2, texels);
+  gfx::Texture* dynamic = MakeTexture(2, 2, texels, kUsageDynamic);
+  EXPECT_EQ(plain->Pixels(), nullptr);
+  ASSERT_NE(dynamic->Pixels(), nullptr);
+  EXPECT_EQ(std::memcmp(dynamic->Pixels(), texels.data(), 16), 0);
+  EXPECT_EQ(plain->HostBytes(), 16u);  // the device's four texels
+  EXPECT_EQ(dynamic->HostBytes(), 32u);
+  dynamic->Release();
+
+  gfx::LockedRect locked{};
+  ASSERT_TRUE(plain->LockRect(&locked, nullptr));
+  ASSERT_EQ(locked.iPitch, 8);
+  EXPECT_EQ(std::memcmp(locked.pBits, texels.data(), 16), 0);
+  reinterpret_cast<uint32_t*>(locked.pBits)[3] = 0xFFFFFFFF;
+  plain->UnlockRect();
+  EXPECT_EQ(plain->Pixels(), nullptr);
+  device_->SetTexture(0, plain);
+  device_->SetTextureStageState(0, kTssColorOp, kTopSelectArg1);
+  Draw(Pixels(0, 0, 2, 2, 0.5f, 0xFFFFFFFF));
+  const std::vector<uint32_t> pixels = device_->ReadPixels();
+  EXPECT_EQ(pixels[0], texels[0]);
+  EXPECT_EQ(pixels[1], texels[1]);
+  EXPECT_EQ(pixels[kSize], texels[2]);
+  EXPECT_EQ(pixels[kSize + 1], 0xFFFFFFFFu);
+  plain->Release();
+
+  const uint16_t word = 7 << 11 | 40 << 5 | 29;
+  gfx::Texture* rgb565 = device_->CreateTexture(2, 2, 1, 0, Format::kR5G6B5);
+  ASSERT_NE(rgb565, nullptr);
+  ASSERT_TRUE(rgb565->LockRect(&locked, nullptr, kLockDiscard));
+  for (int y = 0; y < 2; ++y) std::fill_n(reinterpret_cast<uint16_t*>(locked.pBits + y * locked.iPitch), 2, word);
+  rgb565->UnlockRect();
+  ASSERT_TRUE(rgb565->LockRect(&locked, nullptr));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(reinterpret_cast<const uint16_t*>(locked.pBits)[i], word) << i;
+  rgb565->UnlockRect();
+  rgb565->Release();
 }
 
 TEST_F(GlDeviceTest, PerspectiveCorrectTextureCoordinates) {
