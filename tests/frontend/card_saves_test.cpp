@@ -294,12 +294,14 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The process's own mount namespace, made once: a tmpfs mounted there goes
-// with the process, whatever becomes of the test.
-bool OwnMountNamespace() {
+// A mount namespace of the process's own, made once where it can be: a
+// tmpfs mounted there goes with the process, whatever becomes of the test.
+// Elsewhere the tmpfs is mounted where the process stands, and unmounted at
+// the test's end.
+void TryOwnMountNamespace() {
   static const bool own =
       unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return own;
+  (void)own;
 }
 
 // A disk of 1 MB (a tmpfs) at `where`, that the test fills and frees. While
@@ -309,8 +311,8 @@ class SmallDisk {
  public:
   explicit SmallDisk(fs::path where) : where_(std::move(where)) {
     fs::create_directory(where_);
-    mounted_ = OwnMountNamespace() &&
-               mount("velorund-test", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+    TryOwnMountNamespace();
+    mounted_ = mount("velorund-test", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
   }
   ~SmallDisk() {
     Free();
