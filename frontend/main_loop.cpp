@@ -116,13 +116,13 @@ void RunMainLoop() {
   } while (g_bRunning);
 }
 
-void SaveMachineFiles() {
-  SaveFlash();
-  SaveVmu();
+bool SaveMachineFiles() {
+  const bool flash = SaveFlash();
+  return SaveVmu() && flash;
 }
 
-void ShutdownMachine() {
-  SaveMachineFiles();
+bool ShutdownMachine() {
+  const bool saved = SaveMachineFiles();
   ShutdownRecompiler();
   g_Sh4Links.BootAfterReset = DefaultSh4Links().BootAfterReset;
   ShutdownMemory();
@@ -143,6 +143,7 @@ void ShutdownMachine() {
   delete g_pSh4Cpu;
   g_pSh4Cpu = nullptr;
   if (g_pfnShutdownInput != nullptr) g_pfnShutdownInput();
+  return saved;
 }
 
 bool ResolveWriteFault(void* address) {

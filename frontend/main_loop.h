@@ -11,11 +11,13 @@ bool PumpMessages(bool idle, bool paint = true);
 void RunFrameGuarded();
 // Sets g_bRunning and loops until the window is closed.
 void RunMainLoop();
-// Saves the flash and card images and frees the machine, in the fixed order.
-void ShutdownMachine();
+// Saves the flash and card images and frees the machine, in the fixed order;
+// false when a save failed (it was said on standard error).
+bool ShutdownMachine();
 // Saves the flash and card images of a built machine, and nothing else:
-// all a program can still do once its display has gone.
-void SaveMachineFiles();
+// all a program can still do once its display has gone. False when a save
+// failed.
+bool SaveMachineFiles();
 
 // Resolves a SIGSEGV in write-watched memory; installed at start.
 bool ResolveWriteFault(void* address);

@@ -13,6 +13,7 @@ void ShowRealBox(const char* text, const char* caption, MessageIcon icon) {
 }
 
 MessageBoxSink g_pfnSink = ShowRealBox;
+void (*g_pfnBeforeBox)() = nullptr;
 
 }  // namespace
 
@@ -21,6 +22,7 @@ void PrintMessageBox(const char* text, const char* caption, MessageIcon) {
 }
 
 void ShowMessageBox(const char* text, const char* caption, MessageIcon icon) {
+  if (g_pfnBeforeBox != nullptr) g_pfnBeforeBox();
   g_pfnSink(text, caption, icon);
 }
 
@@ -29,5 +31,7 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
   g_pfnSink = sink != nullptr ? sink : ShowRealBox;
   return previous;
 }
+
+void SetBeforeMessageBox(void (*before)()) { g_pfnBeforeBox = before; }
 
 }  // namespace host

@@ -18,4 +18,8 @@ void PrintMessageBox(const char* text, const char* caption, MessageIcon icon);
 // Routes every box to `sink` (null: the real box again); returns the old sink.
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink);
 
+// Runs `before` ahead of every box, whatever its sink (null: nothing): what
+// must not wait while a person leaves the box open.
+void SetBeforeMessageBox(void (*before)());
+
 }  // namespace host

@@ -17,6 +17,15 @@ void SaveWriter::Hand(SavedFile* file, const void* data) {
   changed.notify_all();
 }
 
+bool SaveWriter::TakeFailure(const SavedFile* file) {
+  // The lock is never held across a write.
+  std::lock_guard lock(mutex);
+  const auto found = std::find(failed.begin(), failed.end(), file);
+  if (found == failed.end()) return false;
+  failed.erase(found);
+  return true;
+}
+
 void SaveWriter::Wait() {
   std::unique_lock lock(mutex);
   changed.wait(lock, [this] { return pending.empty() && !bWriting; });
@@ -44,8 +53,11 @@ void SaveWriter::Work() {
     pending.erase(pending.begin());
     bWriting = true;
     lock.unlock();
-    next.pFile->Save(next.image.data());
+    const SaveOutcome outcome = next.pFile->Save(next.image.data(), SaveKind::kRetried);
     lock.lock();
+    if (outcome == SaveOutcome::kFailed &&
+        std::find(failed.begin(), failed.end(), next.pFile) == failed.end())
+      failed.push_back(next.pFile);
     bWriting = false;
     changed.notify_all();
   }

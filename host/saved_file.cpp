@@ -10,7 +10,7 @@ namespace host {
 std::FILE* SavedFile::Open() {
   bUnreadable = false;
   bRefusalSaid = false;
-  bFailureReported = false;
+  bFailing = false;
   int error = 0;
   std::FILE* file = OpenRegularFile(pszName, &error);
   if (error == kNotRegularFile) {
@@ -24,18 +24,29 @@ std::FILE* SavedFile::Open() {
   return file;
 }
 
-bool SavedFile::Save(const void* data) {
+SaveOutcome SavedFile::Save(const void* data, SaveKind kind) {
   // What bears the name is looked at again: it may have changed while the
   // program ran.
-  if (data == nullptr || bUnreadable || !Writable()) return false;
+  if (data == nullptr || bUnreadable || !Writable()) return SaveOutcome::kRefused;
   const bool existed = InspectFile(pszName).bExists;
   const int error = ReplaceFile(pszName, data, uSize);
-  if (error == 0) return true;
-  if (!bFailureReported)
-    std::fprintf(stderr, "%s: could not write %s: %s%s\n", program_invocation_short_name, pszName,
-                 FileErrorText(error), existed ? "; the old file is kept" : "");
-  bFailureReported = true;
-  return false;
+  if (error != 0) {
+    SayFailure(error, existed, kind);
+    return SaveOutcome::kFailed;
+  }
+  if (bFailing)
+    std::fprintf(stderr, "%s: %s is written again\n", program_invocation_short_name, pszName);
+  bFailing = false;
+  return SaveOutcome::kWritten;
+}
+
+void SavedFile::SayFailure(int error, bool existed, SaveKind kind) {
+  const bool retried = kind == SaveKind::kRetried;
+  if (bFailing && retried) return;
+  bFailing = true;
+  std::fprintf(stderr, "%s: could not write %s: %s%s%s\n", program_invocation_short_name, pszName,
+               FileErrorText(error), existed ? "; the old file is kept" : "",
+               retried ? "; it is tried again every second until it is written" : "");
 }
 
 bool SavedFile::Writable() {

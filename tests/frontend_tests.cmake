@@ -45,6 +45,7 @@ add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv gu
 # texture caches' bound.
 add_dependencies(velorund_frontend_tests guest_ta_new_textures guest_ta_many_textures)
 # The card and flash saved while a guest writes the card for ever.
-add_dependencies(velorund_frontend_tests guest_card_write_loop)
+add_dependencies(velorund_frontend_tests guest_card_write_loop guest_card_write_then_idle
+  guest_card_write_then_stop)
 # A termination signal while every frame is slow, in each program.
 add_dependencies(velorund_frontend_tests velorund_debug guest_slow_render_loop guest_slow_render_strip)

@@ -3,8 +3,11 @@
 // a second of host time after its last save: a game that writes 200 card
 // blocks, or a guest that writes them for ever, costs the disk one save a
 // second, not one a block. The saves while running are written by a thread
-// of their own; the ones at exit are written before SaveFlash and SaveVmu
-// return, after any that were still on their way.
+// of their own; one that fails leaves the image due, and it is tried again,
+// at most once a second, until a save is written. Before a box opens (one
+// may stay open for long) every changed image is handed over at once. The
+// saves at exit are written before SaveFlash and SaveVmu return, after any
+// that were still on their way.
 #pragma once
 
 #include <cstdio>
@@ -21,11 +24,14 @@ class SaveSchedule {
   bool Due(uint64_t nowMs) const {
     return bChanged && (!bSavedBefore || nowMs - uLastSaveMs >= kMinIntervalMs);
   }
+  // The image was handed over to be written at `nowMs`.
   void MarkSaved(uint64_t nowMs) {
     bChanged = false;
     bSavedBefore = true;
     uLastSaveMs = nowMs;
   }
+  // Its write failed: it is due again a second after it was handed over.
+  void MarkFailed() { bChanged = true; }
 
  private:
   bool bChanged = false;
@@ -46,11 +52,15 @@ void NoteVmuWritten();
 // to the writer thread. The second form takes the host time, for tests.
 void SaveChangedImages();
 void SaveChangedImagesAt(uint64_t nowMs);
+// Hands every changed image to the writer thread now, due or not: nothing
+// saves while a box is open.
+void HandChangedImages();
 
 // Write the whole image now, after any save still on its way; nothing is
-// written before the machine has its memories.
-void SaveFlash();
-void SaveVmu();
+// written before the machine has its memories. False when the write failed
+// (a refused file, kept as the user left it, is no failure).
+bool SaveFlash();
+bool SaveVmu();
 
 // Lets every save still on its way land, then ends the writer thread.
 void FinishImageSaves();

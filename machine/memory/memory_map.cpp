@@ -7,6 +7,7 @@
 
 #include "host/atomic_file.h"
 #include "host/low_arena.h"
+#include "host/message_box.h"
 #include "host/process.h"
 #include "machine/asic/hw_registers.h"
 #include "machine/memory/areas.h"
@@ -109,6 +110,7 @@ uint32_t BuildMemoryMap() {
   g_Sh4Links.TickPeripherals = TickPeripherals;
   g_Sh4Links.RealTimeClockFrameTick = RealTimeClock::FrameTick;
   g_Sh4Links.SaveChangedImages = SaveChangedImages;
+  host::SetBeforeMessageBox(HandChangedImages);
 
   WriteBiosCallVectors();
   GuestWrite32(kSoundRamBootAddress, kSoundRamBootWord);
@@ -120,6 +122,7 @@ void WriteBiosCallVectors() {
 }
 
 void ShutdownMemory() {
+  host::SetBeforeMessageBox(nullptr);
   FinishImageSaves();
   ShutdownOnChipPeripherals();
   HWRegisters::Shutdown();

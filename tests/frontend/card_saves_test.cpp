@@ -2,28 +2,39 @@
 // card_write_loop.S), run by velorund_headless as a script would: the run
 // ends, the disk sees about one save a second of each file, and the files
 // at the end hold every block the guest wrote. Saves are counted as the
-// renames that land them, through inotify, from outside the program.
+// renames that land them, through inotify, from outside the program. Then
+// the saves that fail: a small disk of the test's own (a tmpfs) that the
+// test fills and frees while a guest writes, and a box left open.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frontend/main_window.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/x_session.h"
 
 extern char** environ;
 
@@ -90,8 +101,8 @@ struct Counts {
   uint32_t finished = 0;
 };
 
-Counts ReadCounts() {
-  const Bytes dump = ReadAll("counts.bin");
+Counts ReadCounts(const fs::path& logs = ".") {
+  const Bytes dump = ReadAll(logs / "counts.bin");
   return {Word(dump, 0), Word(dump, 4)};
 }
 
@@ -126,12 +137,12 @@ class RenameCounter {
   std::map<std::string, int> counts_;
 };
 
-// velorund_headless on the guest, in the working directory, its standard
-// streams in files there.
-pid_t StartRunner(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {(kBin / "velorund_headless").string(), "-file",
-                                       (kGuest / "card_write_loop.bin").string(), "-dump",
-                                       "0x8C018000:8:counts.bin"});
+// velorund_headless on `guest`, in the working directory; its standard
+// streams and the counts' dump go to `logs`.
+pid_t StartRunner(std::vector<std::string> arguments, const char* guest = "card_write_loop.bin",
+                  const fs::path& logs = ".") {
+  arguments.insert(arguments.begin(), {(kBin / "velorund_headless").string(), "-file", (kGuest / guest).string(),
+                                       "-dump", "0x8C018000:8:" + (logs / "counts.bin").string()});
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -143,8 +154,10 @@ pid_t StartRunner(std::vector<std::string> arguments) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string out = (logs / "out.txt").string();
+  const std::string err = (logs / "err.txt").string();
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -164,8 +177,8 @@ Ending Finish(pid_t pid, double seconds) {
   return ending;
 }
 
-std::string Errors() {
-  const Bytes err = ReadAll("err.txt");
+std::string Errors(const fs::path& logs = ".") {
+  const Bytes err = ReadAll(logs / "err.txt");
   return std::string(err.begin(), err.end());
 }
 
@@ -253,6 +266,239 @@ TEST_F(CardSavesTest, WhileRunningTheFilesFollowTheGuestAndASignalSavesTheRest) 
       EXPECT_GE(*left, *midRun);
     }
   }
+}
+
+// --- Saves that fail -----------------------------------------------------
+
+constexpr uint32_t kBurstWrites = 300;  // card_write_then_idle.S and _then_stop.S
+// Bounds the waits for what comes within a second or two: a failed save is
+// tried again a second later.
+constexpr double kSaveWaitSeconds = 20;
+// Long enough for a start-up window or machine to show.
+constexpr double kWindowWaitSeconds = 60;
+constexpr const char* kTitle = "Velorund Alpha v0.2a";
+
+// Whether `done` came within kSaveWaitSeconds.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto start = Clock::now();
+  while (!done()) {
+    if (SecondsSince(start) > kSaveWaitSeconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A mount namespace of the process's own, made once where it can be: a
+// tmpfs mounted there goes with the process, whatever becomes of the test.
+// Elsewhere the tmpfs is mounted where the process stands, and unmounted at
+// the test's end.
+void TryOwnMountNamespace() {
+  static const bool own =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  (void)own;
+}
+
+// A disk of 1 MB (a tmpfs) at `where`, that the test fills and frees. While
+// it is full a thread keeps it so: what the program frees (the temporary of
+// a failed save, an older file replaced) is taken again at once.
+class SmallDisk {
+ public:
+  explicit SmallDisk(fs::path where) : where_(std::move(where)) {
+    fs::create_directory(where_);
+    TryOwnMountNamespace();
+    mounted_ = mount("velorund-test", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+  }
+  ~SmallDisk() {
+    Free();
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Ok() const { return mounted_; }
+  const fs::path& Path() const { return where_; }
+
+  // Returns once the disk is full.
+  void Fill() {
+    Free();
+    stop_ = false;
+    full_ = false;
+    filler_ = std::thread([this] {
+      const int fd = open((where_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      static const char kPage[4096] = {};
+      while (!stop_) {
+        while (fd >= 0 && write(fd, kPage, sizeof kPage) > 0) {
+        }
+        full_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      if (fd >= 0) close(fd);
+    });
+    while (!full_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  void Free() {
+    if (!filler_.joinable()) return;
+    stop_ = true;
+    filler_.join();
+    fs::remove(where_ / "filler");
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  std::thread filler_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> full_{false};
+};
+
+// The programs run in the small disk; their logs and dumps lie beside it.
+class FullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!disk_.Ok()) GTEST_SKIP() << "no tmpfs of the test's own could be mounted (it needs root)";
+    fs::current_path(disk_.Path());
+  }
+
+  const fs::path& Logs() const { return dir_.Path(); }
+  // How often standard error holds `part`.
+  size_t Said(const std::string& part) const { return Count(Errors(Logs()), part); }
+
+  TempWorkingDir dir_;
+  SmallDisk disk_{dir_.Path() / "disk"};
+};
+
+// A game saves 300 blocks while the disk is full, then runs on without
+// writing; room comes back: the saves that failed are made then, so a kill
+// seconds later loses nothing.
+TEST_F(FullDiskTest, ASaveThatFailedIsMadeOnceThereIsRoomAgain) {
+  disk_.Fill();
+  const pid_t pid = StartRunner({"-min-seconds", "600"}, "card_write_then_idle.bin", Logs());
+  ASSERT_GT(pid, 0);
+  const bool failed = WaitFor([&] { return Said("could not write vms.bin") > 0; });
+  // The burst takes well under a second at 60 frames a second.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const bool nothingLanded = !fs::exists("vms.bin");
+  disk_.Free();
+  WaitFor([] { return WritesIn(ReadAll("vms.bin")) == kBurstWrites; });
+  kill(pid, SIGKILL);
+  const Ending ending = Finish(pid, kRunLimitSeconds);
+  EXPECT_EQ(ending.status, 128 + SIGKILL) << Errors(Logs());
+  EXPECT_TRUE(failed) << "no failure was said: " << Errors(Logs());
+  EXPECT_TRUE(nothingLanded) << "a save landed on the full disk";
+  EXPECT_EQ(WritesIn(ReadAll("vms.bin")), kBurstWrites) << "the card misses writes once there was room";
+  EXPECT_EQ(Word(ReadAll("dc_flash.bin"), kFlashCountOffset), kBurstWrites);
+}
+
+// A card written for ever on a disk that is full, has room, is full again,
+// then SIGTERM: each spell of failures is said once, and its end; the save
+// at exit that fails is said too, the old card is kept whole, and the
+// status is the signal's.
+TEST_F(FullDiskTest, EachSpellOfFailuresIsSaidOnceAndTheSaveAtExitAlways) {
+  const std::string failure = "could not write vms.bin: No space left on device";
+  disk_.Fill();
+  const pid_t pid = StartRunner({"-min-seconds", "600"}, "card_write_loop.bin", Logs());
+  ASSERT_GT(pid, 0);
+  const bool first = WaitFor([&] { return Said(failure) == 1; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // saves tried again, in vain
+  disk_.Free();
+  const bool room = WaitFor([] { return WritesIn(ReadAll("vms.bin")).has_value(); });
+  disk_.Fill();
+  const bool second = WaitFor([&] { return Said(failure) == 2; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  kill(pid, SIGTERM);
+  const Ending ending = Finish(pid, kRunLimitSeconds);
+  const std::string said = Errors(Logs());
+  EXPECT_TRUE(first) << said;
+  EXPECT_TRUE(room) << "no card once there was room: " << said;
+  EXPECT_TRUE(second) << "the second spell was not said: " << said;
+  EXPECT_EQ(ending.status, 128 + SIGTERM) << said;
+  for (const std::string name : {"vms.bin", "dc_flash.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string failed = "could not write " + name + ": No space left on device";
+    EXPECT_EQ(Count(said, failed + "; it is tried again every second until it is written\n"), 1u) << said;
+    EXPECT_EQ(Count(said, failed + "; the old file is kept; it is tried again every second until it is written\n"),
+              1u) << said;
+    EXPECT_EQ(Count(said, name + " is written again\n"), 1u) << said;
+    EXPECT_EQ(Count(said, failed + "; the old file is kept\n"), 1u) << "the exit's failure: " << said;
+  }
+  EXPECT_TRUE(WritesIn(ReadAll("vms.bin")).has_value()) << "the old card is not whole";
+}
+
+// The last save fails on a full disk: a run that would end with 0 ends with
+// 2, as for a dump that could not be written; a signal's status stays.
+TEST_F(FullDiskTest, ARunWhoseLastSaveFailedEndsWithTwoUnlessASignalEndedIt) {
+  disk_.Fill();
+  const pid_t runner = StartRunner({"-frames", "20"}, "card_write_then_idle.bin", Logs());
+  ASSERT_GT(runner, 0);
+  const Ending ending = Finish(runner, kRunLimitSeconds);
+  EXPECT_EQ(ending.status, 2) << Errors(Logs());
+  EXPECT_EQ(Said("could not write vms.bin: No space left on device\n"), 1u) << Errors(Logs());
+
+  XSession x;
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  for (const int signal : {0, SIGTERM}) {
+    SCOPED_TRACE(signal == 0 ? "main window closed" : strsignal(signal));
+    const fs::path log = Logs() / "err.txt";
+    pid_t debug = x.StartProgram({(kBin / "velorund_debug").string(), "-file",
+                                  (kGuest / "card_write_then_idle.bin").string()},
+                                 log.string(),
+                                 {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"},
+                                  {"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_NE(x.WaitForWindow("DEBUG StepOver (0)", kWindowWaitSeconds), 0u) << Errors(Logs());
+    const unsigned long window = x.WaitForWindow(kTitle, kWindowWaitSeconds);
+    ASSERT_NE(window, 0u) << Errors(Logs());
+    if (signal == 0)
+      x.CloseWindow(window);
+    else
+      kill(debug, signal);
+    const int status = WaitForExit(&debug, kWindowWaitSeconds);
+    const std::string said = Errors(Logs());
+    EXPECT_EQ(status, signal == 0 ? 2 : 128 + signal) << said;
+    EXPECT_EQ(Count(said, "could not write vms.bin: No space left on device\n"), 1u) << said;
+  }
+}
+
+// velorund runs a game that saves 300 blocks and then stops: the "machine
+// stopped" box comes up, and the program is killed while it is open. The
+// card holds every block: the changes were handed over before the box.
+TEST(CardSavesBoxTest, ChangesAreSavedBeforeTheMachineStoppedBox) {
+  XSession x{"1280x1024"};
+  ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+  TempWorkingDir dir;
+  for (const char* file : {"velorund", "libcd_rom.so", "velorund_input.so"})
+    fs::copy_file(kBin / file, dir.Path() / file);
+  // A settings file, so that no first-start dialog shows.
+  const unsigned char kSettings[16] = {1, 0, 0, 0, 'g', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  std::ofstream("velorund.cfg", std::ios::binary).write(reinterpret_cast<const char*>(kSettings), sizeof kSettings);
+  pid_t child = x.StartProgram({(dir.Path() / "velorund").string(), "-file",
+                                (kGuest / "card_write_then_stop.bin").string()},
+                               "err.txt",
+                               {{"ASAN_OPTIONS", "detect_leaks=0:allow_user_segv_handler=1"},
+                                {"SDL_AUDIODRIVER", "dummy"}});
+  const unsigned long window = x.WaitForWindow(kTitle, kWindowWaitSeconds);
+  ASSERT_NE(window, 0u) << Errors();
+  int left = 0, top = 0;
+  ASSERT_TRUE(x.WindowPosition(window, &left, &top));
+  x.Click(window, 20, 9);  // Run
+  const bool menuOpen = x.WaitForScreenshot((dir.Path() / "shot").string(), kWindowWaitSeconds, [&](const Screenshot& s) {
+    const int px = left + 30, py = top + kMenuHeight + 14;
+    return s.Red(px, py) + s.Green(px, py) + s.Blue(px, py) != 0;
+  });
+  ASSERT_TRUE(menuOpen) << "no Run menu\n" << Errors();
+  x.Click(window, 30, 34);  // Start
+  ASSERT_NE(x.WaitForWindow("machine stopped", kWindowWaitSeconds), 0u) << Errors();
+  WaitFor([] { return WritesIn(ReadAll("vms.bin")) == kBurstWrites; });
+  kill(child, SIGKILL);
+  WaitForExit(&child, kWindowWaitSeconds);
+  EXPECT_EQ(WritesIn(ReadAll("vms.bin")), kBurstWrites) << "the box held the card's saves back";
+  EXPECT_EQ(Word(ReadAll("dc_flash.bin"), kFlashCountOffset), kBurstWrites);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 //   velorund_debug -file program.bin [-ip_bin 1] [-oldgfx 1] [-dump ADDRESS:LENGTH:FILE ...]
 //
 // Exit status: 0 done; 1 the display went away (the dumps, the card and the
-// flash were written); 2 a bad command line, or a dump, the trace or the run
-// lines on standard output that could not be written; 128 + the signal after
-// SIGINT, SIGTERM or SIGHUP; 255 no window, or the start-up failed (its
-// message is on standard error).
+// flash were written); 2 a bad command line, or a dump, the card, the flash,
+// the trace or the run lines on standard output that could not be written;
+// 128 + the signal after SIGINT, SIGTERM or SIGHUP; 255 no window, or the
+// start-up failed (its message is on standard error).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   int status = host::CaughtTerminationSignal() != 0 ? kSignalExitBase + host::CaughtTerminationSignal() : 0;
   // A trace that stopped for want of room was said when it stopped.
   bool written = WriteDumps() && g_iTraceError == 0;
-  ShutdownMachine();
+  written = ShutdownMachine() && written;
   FreeInputPlugin();
   DestroyMainWindow();
   written = host::FlushStandardOutput() && written;

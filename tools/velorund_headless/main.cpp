@@ -19,7 +19,8 @@
 // off at the scheduler's next tick, so that a slow frame cannot hold it.
 //
 // Exit status: 0 done, or the program returned to the boot ROM; 2 a bad
-// command line, or a dump, screenshot or the line that could not be written;
+// command line, or a dump, screenshot, the card, the flash or the line that
+// could not be written;
 // 3 the SH-4 stopped on no instruction; 128 + the signal after SIGINT,
 // SIGTERM or SIGHUP; 255 the start-up failed (its message is on standard
 // error).
@@ -142,12 +143,13 @@ int main(int argc, char** argv) {
   bool written = true;
   for (const DumpRequest& dump : options.dumps) written = WriteRamDump(dump) && written;
   if (!options.screenshot.empty()) written = WriteScreenshot(options.screenshot) && written;
-  ShutdownMachine();
+  written = ShutdownMachine() && written;
   FreeInputPlugin();
   std::printf("frames per second: %.1f\n", seconds > 0 ? run / seconds : 0.0);
   written = host::FlushStandardOutput() && written;
-  // A signal's status stands, as a shell expects; else a lost file or line
-  // is the failure that matters.
+  // A signal's status stands, as a shell expects; else a lost file (a dump,
+  // the screenshot, the card or the flash) or line is the failure that
+  // matters.
   if (!written && status < kSignalExitBase) status = kUsageExitCode;
   return status;
 }

@@ -95,7 +95,9 @@ class FullDisk {
   host::FileWriter previous_;
 };
 
-TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
+// A save that nothing tries again (the one at exit) says each failure; the
+// old file is kept, and the next save that is written says so.
+TEST_F(ImageFilesTest, AFailedSaveKeepsTheOldFileAndIsSaidEachTime) {
   const auto old = Numbered(kVmuImageSize, 1);
   WriteFileBytes(kVmuFileName, old);
   ASSERT_EQ(BuildMemoryMap(), 0u);
@@ -103,16 +105,17 @@ TEST_F(ImageFilesTest, FailedSaveKeepsTheOldFileAndReportsOnce) {
   auto fullDisk = std::make_unique<FullDisk>();
   testing::internal::CaptureStderr();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    SaveVmu();
+    EXPECT_FALSE(SaveVmu());
     EXPECT_TRUE(LeftTemporaries(kVmuFileName).empty()) << "the temporary file is left behind";
   }
-  const std::string reported = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(ReadFileBytes(kVmuFileName), old);
-  EXPECT_NE(reported.find("vms.bin"), std::string::npos) << reported;
-  EXPECT_EQ(reported.find('\n'), reported.size() - 1) << "reported more than once: " << reported;
-
   fullDisk.reset();
-  SaveVmu();
+  EXPECT_TRUE(SaveVmu());
+  const std::string reported = testing::internal::GetCapturedStderr();
+  const std::string failure = "could not write vms.bin: No space left on device; the old file is kept\n";
+  const size_t first = reported.find(failure);
+  ASSERT_NE(first, std::string::npos) << reported;
+  EXPECT_NE(reported.find(failure, first + 1), std::string::npos) << "said once: " << reported;
+  EXPECT_NE(reported.find("vms.bin is written again\n"), std::string::npos) << reported;
   EXPECT_EQ(ReadFileBytes(kVmuFileName)[0], old[0] ^ 0xFF);
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "host/atomic_file.h"
+#include "host/clock.h"
+#include "host/message_box.h"
 #include "machine/memory/guest_access.h"
 #include "machine/memory/memory_map.h"
 #include "support/file_forms.h"
@@ -197,6 +200,73 @@ TEST_F(ImageSavesTest, TheSaveAtTheEndIsTheLastToLand) {
   EXPECT_EQ(g_iWrites.load(), 2) << "both images were written";
   Settle();
   EXPECT_EQ(ReadFileBytes(kVmuFileName), Filled(kVmuImageSize, 8));
+}
+
+// The disk is full, as when a write fails part-way.
+std::atomic<bool> g_bDiskFull{false};
+long WriteUnlessFull(int fd, const void* data, size_t size) {
+  if (!g_bDiskFull) return write(fd, data, size);
+  errno = ENOSPC;
+  return -1;
+}
+
+// A save that fails while the machine runs leaves the image due: it is
+// tried again a second later, not sooner, with no new write of the guest,
+// until one is written. The spell is said once, and its end.
+TEST_F(ImageSavesTest, AFailedSaveIsTriedAgainEachSecondUntilItIsWritten) {
+  host::SetFileWriter(WriteUnlessFull);
+  g_bDiskFull = true;
+  testing::internal::CaptureStderr();
+  PutCard(4);
+  uint64_t now = 70000;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SaveChangedImagesAt(now);
+    Settle();
+    SaveChangedImagesAt(now + kIntervalMs - 1);  // the failure is taken, not yet tried again
+    Settle();
+    now += kIntervalMs;
+  }
+  EXPECT_FALSE(std::filesystem::exists(kVmuFileName));
+  g_bDiskFull = false;
+  SaveChangedImagesAt(now - 1);
+  Settle();
+  EXPECT_FALSE(std::filesystem::exists(kVmuFileName)) << "tried again within a second";
+  SaveChangedImagesAt(now);
+  Settle();
+  EXPECT_EQ(ReadFileBytes(kVmuFileName), Filled(kVmuImageSize, 4));
+  // Written: nothing more is due.
+  g_bDiskFull = true;
+  SaveChangedImagesAt(now + 5 * kIntervalMs);
+  Settle();
+  g_bDiskFull = false;
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string failure = "could not write vms.bin: No space left on device";
+  const size_t first = said.find(failure);
+  ASSERT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(failure, first + 1), std::string::npos) << "the spell was said again: " << said;
+  EXPECT_NE(said.find("vms.bin is written again\n"), std::string::npos) << said;
+  EXPECT_FALSE(std::filesystem::exists(kFlashFileName)) << "the flash, unchanged, was written";
+}
+
+// A box may stay open for long, and nothing saves while it is: what changed
+// is handed over before it opens, whenever the last save was.
+const std::vector<unsigned char>* g_pCardAtBox = nullptr;
+void NoteCardAtBox(const char*, const char*, host::MessageIcon) {
+  FinishImageSaves();
+  static std::vector<unsigned char> card;
+  card = ReadFileBytes(kVmuFileName);
+  g_pCardAtBox = &card;
+}
+
+TEST_F(ImageSavesTest, ChangesAreHandedOverBeforeABoxOpens) {
+  PutCard(5);
+  SaveChangedImagesAt(host::MonotonicMilliseconds());
+  PutCard(6);
+  const host::MessageBoxSink previous = host::SetMessageBoxSink(NoteCardAtBox);
+  host::ShowMessageBox("the guest did something", "ERROR");
+  host::SetMessageBoxSink(previous);
+  ASSERT_NE(g_pCardAtBox, nullptr);
+  EXPECT_EQ(*g_pCardAtBox, Filled(kVmuImageSize, 6)) << "the box opened before the card was handed over";
 }
 
 }  // namespace
