@@ -12,6 +12,7 @@
 #include "machine/memory/guest_access.h"
 #include "machine/sh4/onchip/store_queue.h"
 #include "machine/sh4/sh4.h"
+#include "machine/sh4/soft_reset.h"
 
 Sh4Cpu* g_pSh4Cpu = nullptr;
 uint32_t g_uCyclesPerFrame = kBaseCyclesPerFrame;
@@ -48,7 +49,7 @@ void DisassembleAsHex(uint32_t opcode, uint32_t, char* text, size_t size) {
 
 const Sh4Links kDefaultLinks = {
     NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, StoreQueue::Flush,
-    DisassembleAsHex, Nothing, Nothing,
+    DisassembleAsHex, Nothing, Nothing, Nothing,
 };
 
 bool IsBiosVector(uint32_t address) {
@@ -244,6 +245,8 @@ uint32_t Sh4Cpu::DebugStep() {
     if (wasPending && result != kSh4StatusNoForm) CompleteDelayedBranch();
   }
   if (form != nullptr) uSliceCycles += form->uCycles;
+  // A reset the instruction asked for comes before the next instruction.
+  if (PerformPendingSh4Reset()) return kSh4StatusOk;
   return result;
 }
 
@@ -255,12 +258,16 @@ uint32_t Sh4Cpu::RunSlice() {
     // A missing form ran nothing, so PC stays on it.
     if (wasPending && status != kSh4StatusNoForm) CompleteDelayedBranch();
     ++executed;
+    // A reset the instruction asked for ends the slice: the new boot runs
+    // from the next one.
+    if (PerformPendingSh4Reset()) return kSh4StatusOk;
     if (status != kSh4StatusOk) return status;
   }
   // A slice never ends between a branch and its delay slot.
   if (bDelayPending) {
     const uint32_t status = Step();
     if (status != kSh4StatusNoForm) CompleteDelayedBranch();
+    if (PerformPendingSh4Reset()) return kSh4StatusOk;
     if (status != kSh4StatusOk) return status;
   }
   uFrameCycles += kSliceCycles;

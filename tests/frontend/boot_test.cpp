@@ -331,6 +331,48 @@ TEST_F(BootTest, ASoftResetBootsTheProgramAgain) {
   }
 }
 
+// A reset takes effect at the write to SB_SFRES and wins over whatever stop
+// follows it: a guest (tests/guest/reset_three_times.S) that leaves its old
+// boots at once, back to the boot ROM, to no instruction and into a spin,
+// boots four times, each in the state Start gave, and the run ends at the
+// fourth boot's own return to the boot ROM.
+TEST_F(BootTest, AResetWinsOverTheStopThatFollowsItsWrite) {
+  WriteFileBytes("reset.bin", ReadFileBytes(kGuest / "reset_three_times.bin"));
+  const ProcessResult result =
+      Run({"-file", "reset.bin", "-frames", "600", "-dump", "0x8C0E0000:48:boots.bin"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("velorund_headless: program ended: returned to the boot ROM at frame "),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("stopped at frame"), std::string::npos) << result.err;
+  const Bytes found = ReadFileBytes("boots.bin");
+  ASSERT_EQ(found.size(), 48u);
+  EXPECT_EQ(Word(found, 0), 4u) << "boots";
+  for (uint32_t boot = 1; boot <= 4; ++boot) {
+    EXPECT_EQ(Word(found, 8 * boot), 0x700000F0u) << "SR of boot " << boot;
+    EXPECT_EQ(Word(found, 8 * boot + 4), 0x8C00F400u) << "R15 of boot " << boot;
+  }
+}
+
+// Nothing of the DMA that the old boot left behind its reset reaches the new
+// boot (tests/guest/reset_drops_dma.S): neither a channel-2 transfer started
+// before the write nor the ones started right after it, over channel 2, G2
+// and Maple. The new boot finds no start bit set and sees no end, and the
+// SH-4's DMA controller as its reset leaves it.
+TEST_F(BootTest, NothingTheOldBootStartedReachesTheNewOne) {
+  WriteFileBytes("dma.bin", ReadFileBytes(kGuest / "reset_drops_dma.bin"));
+  const ProcessResult result = Run({"-file", "dma.bin", "-frames", "600", "-dump", "0x8C0E0000:40:found.bin"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const Bytes found = ReadFileBytes("found.bin");
+  ASSERT_EQ(found.size(), 40u);
+  EXPECT_EQ(Word(found, 0), 2u) << "boots";
+  const char* const fields[] = {"SB_ADST", "SB_MDST",           "SB_C2DST",            "CHCR2",
+                                "DMATCR2", "DMAOR",             "end bits at entry",   "end bits seen later",
+                                "start bits seen later"};
+  for (size_t k = 0; k < std::size(fields); ++k)
+    EXPECT_EQ(Word(found, 4 + 4 * k), 0u) << fields[k] << " in the second boot";
+}
+
 // A jump to the last word or to the last halfword of the address space,
 // where no instruction is, ends the run the same way: exit 3 and the address
 // in the stop line, the dump written, long before the frames asked for.
