@@ -237,6 +237,8 @@ uint32_t Sh4Cpu::Step() {
 }
 
 uint32_t Sh4Cpu::DebugStep() {
+  // Run > Reset asks between steps: the step is the reset.
+  if (PerformPendingSh4Reset()) return kSh4StatusOk;
   const InstructionForm* form = GetInstructionForm(ReadGuestWord(PC));
   uint32_t result = kSh4StatusOk;
   if (!bSleeping) {
@@ -251,6 +253,8 @@ uint32_t Sh4Cpu::DebugStep() {
 }
 
 uint32_t Sh4Cpu::RunSlice() {
+  // Run > Reset asks between slices.
+  PerformPendingSh4Reset();
   uint32_t executed = 0;
   while (!bSleeping && executed < kSliceInstructions) {
     const bool wasPending = bDelayPending != 0;

@@ -252,7 +252,7 @@ class DriverResetTest : public DriverTest {
   void SetUp() override {}
 
   std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, const char* key) {
-    Start(fs::path(VELORUND_BINARY_DIR) / "guest" / guest, {"-dump", "0x8C0E0000:48:found.bin"});
+    Start(fs::path(VELORUND_BINARY_DIR) / "guest" / guest, {"-dump", "0x8C0E0000:56:found.bin"});
     const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
     const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
     if (main == 0 || debugger == 0 || !x_.WaitForFocus(debugger, kWait)) {
@@ -275,7 +275,7 @@ class DriverResetTest : public DriverTest {
   // tests/guest/reset_three_times.S: four boots, each in the state Start gave.
   void ExpectFourBoots(const char* key) {
     const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_three_times.bin", key);
-    ASSERT_EQ(found.size(), 48u);
+    ASSERT_EQ(found.size(), 56u);
     EXPECT_EQ(Word(found, 0), 4u) << "boots";
     for (uint32_t boot = 1; boot <= 4; ++boot) {
       EXPECT_EQ(Word(found, 8 * boot), 0x700000F0u) << "SR of boot " << boot;
@@ -287,13 +287,15 @@ class DriverResetTest : public DriverTest {
 TEST_F(DriverResetTest, AFastRunBootsAgainAtEachReset) { ExpectFourBoots("ctrl+F5"); }
 TEST_F(DriverResetTest, ABreakpointRunBootsAgainAtEachReset) { ExpectFourBoots("F5"); }
 
-// tests/guest/reset_drops_dma.S: the second boot finds none of the first
-// boot's DMA and the SH-4's DMA controller as its reset leaves it.
-TEST_F(DriverResetTest, AFastRunLeavesNothingOfTheOldBootsDma) {
-  const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_drops_dma.bin", "ctrl+F5");
-  ASSERT_EQ(found.size(), 48u);
+// tests/guest/reset_leaves_nothing.S: the second boot finds none of the
+// first boot's DMA, and the SH-4's DMA controller, timer unit and interrupt
+// priorities as their reset leaves them (the timer's count at its reset value).
+TEST_F(DriverResetTest, AFastRunLeavesNothingOfTheOldBoot) {
+  const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_leaves_nothing.bin", "ctrl+F5");
+  ASSERT_EQ(found.size(), 56u);
   EXPECT_EQ(Word(found, 0), 2u) << "boots";
-  for (size_t offset = 4; offset < 40; offset += 4) EXPECT_EQ(Word(found, offset), 0u) << "word at " << offset;
+  for (size_t offset = 4; offset < 52; offset += 4) EXPECT_EQ(Word(found, offset), 0u) << "word at " << offset;
+  EXPECT_EQ(Word(found, 52), 0xFFFFFFFFu) << "TCNT0";
 }
 
 // The driver reads its options as velorund_headless does: a malformed number

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/disc/iso_fixture.h"
@@ -354,23 +355,27 @@ TEST_F(BootTest, AResetWinsOverTheStopThatFollowsItsWrite) {
   }
 }
 
-// Nothing of the DMA that the old boot left behind its reset reaches the new
-// boot (tests/guest/reset_drops_dma.S): neither a channel-2 transfer started
+// Nothing that the old boot left behind its reset reaches the new boot
+// (tests/guest/reset_leaves_nothing.S): neither a channel-2 transfer started
 // before the write nor the ones started right after it, over channel 2, G2
-// and Maple. The new boot finds no start bit set and sees no end, and the
-// SH-4's DMA controller as its reset leaves it.
-TEST_F(BootTest, NothingTheOldBootStartedReachesTheNewOne) {
-  WriteFileBytes("dma.bin", ReadFileBytes(kGuest / "reset_drops_dma.bin"));
-  const ProcessResult result = Run({"-file", "dma.bin", "-frames", "600", "-dump", "0x8C0E0000:40:found.bin"});
+// and Maple, nor a timer counting with its interrupt on. The new boot finds
+// no start bit set and sees no end, and the SH-4's DMA controller, timer unit
+// and interrupt priorities as their reset leaves them.
+TEST_F(BootTest, NothingTheOldBootLeftReachesTheNewOne) {
+  WriteFileBytes("left.bin", ReadFileBytes(kGuest / "reset_leaves_nothing.bin"));
+  const ProcessResult result = Run({"-file", "left.bin", "-frames", "600", "-dump", "0x8C0E0000:56:found.bin"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const Bytes found = ReadFileBytes("found.bin");
-  ASSERT_EQ(found.size(), 40u);
+  ASSERT_EQ(found.size(), 56u);
   EXPECT_EQ(Word(found, 0), 2u) << "boots";
-  const char* const fields[] = {"SB_ADST", "SB_MDST",           "SB_C2DST",            "CHCR2",
-                                "DMATCR2", "DMAOR",             "end bits at entry",   "end bits seen later",
-                                "start bits seen later"};
+  const std::pair<const char*, uint32_t> fields[] = {
+      {"SB_ADST", 0},       {"SB_MDST", 0}, {"SB_C2DST", 0},          {"CHCR2", 0},
+      {"DMATCR2", 0},       {"DMAOR", 0},   {"end bits at entry", 0}, {"end bits seen later", 0},
+      {"start bits seen later", 0},         {"TSTR", 0},              {"TCR0", 0},
+      {"IPRA", 0},          {"TCNT0", 0xFFFFFFFF},
+  };
   for (size_t k = 0; k < std::size(fields); ++k)
-    EXPECT_EQ(Word(found, 4 + 4 * k), 0u) << fields[k] << " in the second boot";
+    EXPECT_EQ(Word(found, 4 + 4 * k), fields[k].second) << fields[k].first << " in the second boot";
 }
 
 // A jump to the last word or to the last halfword of the address space,

@@ -1,11 +1,13 @@
-! A guest whose first boot leaves DMA behind its soft reset (0x7611 to
+! A guest whose first boot leaves work behind its soft reset (0x7611 to
 ! SB_SFRES): a channel-2 transfer of 8 MB to texture memory started before
 ! the write, and right after it, in the same straight run of code, the same
 ! transfer again, 2 MB over G2 to sound RAM and 16 Maple block reads of the
-! card. None may reach the second boot: no start bit still set, no end
-! interrupt, and the SH-4's DMA controller as a reset leaves it. The second
-! boot notes what it finds, watches five V-blanks (longer than any of the
-! transfers takes) and returns to the boot ROM, which ends the run.
+! card; and timer 0 counting, its underflow interrupt enabled at level 15.
+! None of it may reach the second boot: no start bit still set, no end
+! interrupt, and the SH-4's DMA controller, timer unit and interrupt
+! priorities as a reset leaves them. The second boot notes what it finds,
+! watches five V-blanks (longer than any of the transfers takes) and returns
+! to the boot ROM, which ends the run.
 !
 ! Results (longs at 0x8C0E0000, above the image, which a boot does not clear):
 !   0   boots so far
@@ -14,6 +16,7 @@
 !   28  ISTNRM's G2, Maple and channel-2 end bits
 !   32  those end bits seen while it watches
 !   36  start bits seen set while it watches: 1 SB_ADST, 2 SB_MDST, 4 SB_C2DST
+!   40  TSTR      44  TCR0      48  IPRA      52  TCNT0
 
         .text
         .global _start
@@ -52,6 +55,19 @@ _start:
         dt      r2
         bf/s    .Lframe
         add     #20, r1
+
+        ! Timer 0 counting down from 0x1000, its underflow interrupt on.
+        mov.l   .Ltmu, r1
+        mov.l   .Lperiod, r0
+        mov.l   r0, @(8,r1)             ! TCOR0
+        mov.l   r0, @(12,r1)            ! TCNT0
+        mov     #0x20, r0
+        mov.w   r0, @(16,r1)            ! TCR0: UNIE
+        mov     #1, r0
+        mov.b   r0, @(4,r1)             ! TSTR: channel 0
+        mov.l   .Lipra, r1
+        mov.w   .Lipra_value, r0
+        mov.w   r0, @r1                 ! IPRA: timer 0 at level 15
 
         ! Channel 2 set up and started.
         mov.l   .Lsar2, r1
@@ -119,6 +135,16 @@ _start:
         mov.l   @r10, r0
         and     r11, r0
         mov.l   r0, @(28,r8)            ! end bits at entry
+        mov.l   .Ltmu, r1
+        mov.b   @(4,r1), r0
+        mov.l   r0, @(40,r8)            ! TSTR
+        mov.w   @(16,r1), r0
+        mov.l   r0, @(44,r8)            ! TCR0
+        mov.l   @(12,r1), r0
+        mov.l   r0, @(52,r8)            ! TCNT0
+        mov.l   .Lipra, r1
+        mov.w   @r1, r0
+        mov.l   r0, @(48,r8)            ! IPRA
 
         mov     #0, r12                 ! end bits seen
         mov     #0, r13                 ! start bits seen
@@ -173,4 +199,8 @@ _start:
 .Lmdstar:       .long 0xA05F6C04        ! SB_MDSTAR; SB_MDST at +20
 .Listnrm:       .long 0xA05F6900
 .Lend_bits:     .long 0x00089000        ! bits 12 Maple, 15 G2, 19 channel 2
+.Ltmu:          .long 0xFFD80000        ! TOCR; TSTR at +4, TCOR0 +8, TCNT0 +12, TCR0 +16
+.Lperiod:       .long 0x00001000
+.Lipra:         .long 0xFFD00004
 .Lkey:          .word 0x7611
+.Lipra_value:   .word 0xF000
