@@ -61,7 +61,7 @@ class StopReport {
     bStopped_ = true;
     uStoppedBoot_ = boot;
     if (bSaid_ && boot == uSaidBoot_) {
-      g_StoppedMessage.First();
+      g_StoppedMessage.First();  // counted for the line at exit
       return;
     }
     bSaid_ = true;
