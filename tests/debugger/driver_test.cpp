@@ -251,7 +251,9 @@ class DriverResetTest : public DriverTest {
  protected:
   void SetUp() override {}
 
-  std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, const char* key) {
+  // F5, or Ctrl+F5 when `fast`: Ctrl is held through the run, as the driver
+  // reads it when it handles F5, which a loaded machine may do late.
+  std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, bool fast) {
     Start(fs::path(VELORUND_BINARY_DIR) / "guest" / guest, {"-dump", "0x8C0E0000:56:found.bin"});
     const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
     const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
@@ -259,8 +261,10 @@ class DriverResetTest : public DriverTest {
       ADD_FAILURE() << "no debugger\n" << Errors();
       return {};
     }
-    x_.PressKey(key);
+    if (fast) x_.KeyDown("ctrl");
+    x_.PressKey("F5");
     EXPECT_NE(x_.WaitForWindow("DEBUG BackTrace", kWait), 0u) << "the run did not stop\n" << Errors();
+    if (fast) x_.KeyUp("ctrl");
     x_.CloseWindow(main);
     EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
     return ReadFileBytes(dir_.Path() / "found.bin");
@@ -273,8 +277,8 @@ class DriverResetTest : public DriverTest {
   }
 
   // tests/guest/reset_three_times.S: four boots, each in the state Start gave.
-  void ExpectFourBoots(const char* key) {
-    const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_three_times.bin", key);
+  void ExpectFourBoots(bool fast) {
+    const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_three_times.bin", fast);
     ASSERT_EQ(found.size(), 56u);
     EXPECT_EQ(Word(found, 0), 4u) << "boots";
     for (uint32_t boot = 1; boot <= 4; ++boot) {
@@ -284,14 +288,14 @@ class DriverResetTest : public DriverTest {
   }
 };
 
-TEST_F(DriverResetTest, AFastRunBootsAgainAtEachReset) { ExpectFourBoots("ctrl+F5"); }
-TEST_F(DriverResetTest, ABreakpointRunBootsAgainAtEachReset) { ExpectFourBoots("F5"); }
+TEST_F(DriverResetTest, AFastRunBootsAgainAtEachReset) { ExpectFourBoots(true); }
+TEST_F(DriverResetTest, ABreakpointRunBootsAgainAtEachReset) { ExpectFourBoots(false); }
 
 // tests/guest/reset_leaves_nothing.S: the second boot finds none of the
 // first boot's DMA, and the SH-4's DMA controller, timer unit and interrupt
 // priorities as their reset leaves them (the timer's count at its reset value).
 TEST_F(DriverResetTest, AFastRunLeavesNothingOfTheOldBoot) {
-  const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_leaves_nothing.bin", "ctrl+F5");
+  const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_leaves_nothing.bin", true);
   ASSERT_EQ(found.size(), 56u);
   EXPECT_EQ(Word(found, 0), 2u) << "boots";
   for (size_t offset = 4; offset < 52; offset += 4) EXPECT_EQ(Word(found, offset), 0u) << "word at " << offset;
