@@ -40,7 +40,6 @@ Dynarec::~Dynarec() { Shutdown(); }
 uint32_t Dynarec::Init(Sh4Cpu* cpu) {
   Shutdown();
   pCpu = cpu;
-  bResetPending = 0;
 
   g_LoopRegAllocator.Init(this);
   g_LoopFpuRegAllocator.Init(this);

@@ -6,6 +6,7 @@
 #include "host/process.h"
 #include "host/sse_control.h"
 #include "machine/sh4/sh4.h"
+#include "machine/sh4/soft_reset.h"
 #include "sound/arm7/arm7_cpu.h"
 
 using namespace x64;
@@ -132,15 +133,15 @@ bool Dynarec::GenerateDispatcher() {
 }
 
 void Dynarec::RunFrame() {
-  if (bResetPending) {
-    g_pSh4Cpu->Reset();
-    bResetPending = 0;
-    g_Sh4Links.BootAfterReset();
-  }
+  // Run > Reset asks between frames.
+  PerformPendingSh4Reset();
   g_bFrameDone = 0;
   host::LoadSseControl(pCpu->uMxcsr);
   reinterpret_cast<void (*)()>(g_pDispatcher)();
   host::LoadSseControl(host::kHostMxcsr);
+  // A guest's reset ended the frame after the block that asked for it; the
+  // new boot starts the next frame.
+  PerformPendingSh4Reset();
 }
 
 void Dynarec::EventTick() {

@@ -109,8 +109,8 @@ class Dynarec {
   // runs under the host's SSE word and gives the guest's back afterwards.
   void BeginHostCall();
   void EndHostCall();
-  // The next frame starts with the SH-4 reset state, and the boot ROM's
-  // work after a reset (g_Sh4Links.BootAfterReset).
+  // A reset waits (machine/sh4/soft_reset.h): the frame ends after the
+  // running block, where RunFrame performs it.
   void RequestReset();
   // Forgets compiled blocks starting in a RAM range about to be overwritten.
   void InvalidateRange(uint32_t address, uint32_t length);
@@ -310,7 +310,6 @@ class Dynarec {
   uint8_t bDelaySlot = 0;    // a branch is compiling its delay slot
   uint8_t bLoopRamMode = 0;  // the fast copy of a guarded loop region is being compiled
   uint8_t bHostCall = 0;
-  uint8_t bResetPending = 0;
   uint8_t bBufferOverrun = 0;  // set by BufferOverrun, cleared by the compiler
 
   x64::Emitter emit{*this};
@@ -364,7 +363,7 @@ const RecompilerLinks& DynarecLinks();
 extern void (*g_pfnDynarecMessage)(const char* text, const char* caption);
 
 extern uint8_t* g_pDispatcher;  // the generated frame loop
-extern uint8_t g_bFrameDone;    // set by the event tick at the end of a frame
+extern uint8_t g_bFrameDone;    // set by the event tick at the end of a frame, and by a reset request
 
 // The sound processor as the event tick drives it: g_pArm7's bRunning and
 // Arm7Cpu::Run by default; tests replace them to watch the calls.

@@ -19,7 +19,7 @@ void Dynarec::EndHostCall() {
   bHostCall = 0;
 }
 
-void Dynarec::RequestReset() { bResetPending = 1; }
+void Dynarec::RequestReset() { g_bFrameDone = 1; }
 
 namespace {
 

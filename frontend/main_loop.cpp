@@ -6,6 +6,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/recompiler_calls.h"
 #include "frontend/settings.h"
+#include "frontend/start_emulation.h"
 #include "frontend/stopped_cpu.h"
 #include "graphics/render_device.h"
 #include "graphics/texture_cache.h"
@@ -15,6 +16,7 @@
 #include "machine/memory/memory_map.h"
 #include "machine/memory/watched_memory.h"
 #include "machine/sh4/sh4.h"
+#include "machine/sh4/soft_reset.h"
 #include "sound/arm7/arm7_cpu.h"
 #include "sound/sound_output.h"
 
@@ -43,29 +45,43 @@ void HandleEvent(const host::WindowEvent& event) {
   }
 }
 
-// Says once that the CPU stopped: it stays stopped through the frames that
-// follow, and only a run or a reset makes a later stop a new one.
+// Says that the CPU stopped, once per boot: it stays stopped through the
+// frames that follow, and a reset begins a boot whose stop is new. A later
+// stop of the same boot (an interrupt moved the CPU on) is only counted.
 class StopReport {
  public:
-  void BeforeFrame() {
-    if (RecompilerResetPending()) bReported_ = false;
-  }
   void AfterFrame() {
     const StoppedCpu stop = FindStoppedCpu();
     if (stop.eKind == CpuStop::kRunning) {
-      bReported_ = false;
+      bStopped_ = false;
       return;
     }
-    if (bReported_) return;
-    bReported_ = true;
+    const uint32_t boot = Sh4ResetCount();
+    if (bStopped_ && boot == uStoppedBoot_) return;
+    bStopped_ = true;
+    uStoppedBoot_ = boot;
+    if (bSaid_ && boot == uSaidBoot_) {
+      g_StoppedMessage.First();  // counted for the line at exit
+      return;
+    }
+    bSaid_ = true;
+    uSaidBoot_ = boot;
+    // A boot that failed has said why in its own box.
+    if (BootAfterResetFailed()) return;
+    // The first box of the run is the first of its kind, so that the count
+    // at exit is of the stops not shown.
+    if (g_StoppedMessage.Seen() == 0) g_StoppedMessage.First();
     const host::MessageIcon icon = stop.eKind == CpuStop::kReturnedToBootRom
                                        ? host::MessageIcon::kInformation
                                        : host::MessageIcon::kError;
-    host::ShowMessageOnce(g_StoppedMessage, DescribeStop(stop).c_str(), "machine stopped", icon);
+    host::ShowMessageBox(DescribeStop(stop).c_str(), "machine stopped", icon);
   }
 
  private:
-  bool bReported_ = false;
+  bool bStopped_ = false;  // stopped since the last frame seen running, in boot uStoppedBoot_
+  uint32_t uStoppedBoot_ = 0;
+  bool bSaid_ = false;     // a stop was said for the boot uSaidBoot_
+  uint32_t uSaidBoot_ = 0;
 };
 
 }  // namespace
@@ -105,7 +121,6 @@ void RunMainLoop() {
   do {
     if (!PumpMessages()) break;
     if (g_bStarted && !g_bPaused) {
-      stops.BeforeFrame();
       RunFrameGuarded();
       stops.AfterFrame();
       pacer.AfterFrame();

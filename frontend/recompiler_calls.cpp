@@ -16,8 +16,6 @@ void InitRecompiler(Sh4Cpu* cpu) {
 
 void RunRecompilerFrame() { g_Dynarec.RunFrame(); }
 
-bool RecompilerResetPending() { return g_Dynarec.bResetPending != 0; }
-
 void ShutdownRecompiler() {
   g_Dynarec.Shutdown();
   g_pDynarec = nullptr;

@@ -8,7 +8,5 @@ class Sh4Cpu;
 void InitRecompiler(Sh4Cpu* cpu);
 // Dynarec::RunFrame: one emulated frame.
 void RunRecompilerFrame();
-// Whether the next frame starts with a reset.
-bool RecompilerResetPending();
 // Dynarec::Shutdown.
 void ShutdownRecompiler();

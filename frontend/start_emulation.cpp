@@ -41,6 +41,8 @@ constexpr int kFatalExitCode = -1;
 constexpr size_t kMessageSize = 2 * kOptionValueSize + 128;
 constexpr uint32_t kRamStart = 0x8C000000;
 
+bool g_bBootAfterResetFailed = false;
+
 // What ends a boot: at Start the process, at a reset the boot alone.
 struct BootFailure {
   std::string text;
@@ -232,6 +234,7 @@ void BootMachine() {
 // 1ST_READ.BIN from the image in the drive, IP.BIN from the working folder.
 // A boot that fails leaves the CPU at the reset vector, where it stops.
 void BootAgainAfterReset() {
+  g_bBootAfterResetFailed = false;
   if (!g_bBiosHle) return;
   char path[kOptionValueSize];
   char ipBin[kOptionValueSize];
@@ -242,6 +245,7 @@ void BootAgainAfterReset() {
   try {
     BootFile(path, ipBin[0] != '\0');
   } catch (const BootFailure& failure) {
+    g_bBootAfterResetFailed = true;
     host::ShowMessageBox(failure.text.c_str(), "ERROR");
   }
   // Whatever was compiled from the old program is gone with it.
@@ -250,6 +254,8 @@ void BootAgainAfterReset() {
 }
 
 }  // namespace
+
+bool BootAfterResetFailed() { return g_bBootAfterResetFailed; }
 
 const char* PathExtension(const char* path) {
   const char* name = path;

@@ -29,6 +29,9 @@ void StartEmulation();
 // Called, when set, before a failed start shows its message and ends the
 // process: the program keeps its settings there.
 extern void (*g_pfnBeforeStartFailure)();
+// Whether the boot after the last reset failed; its ERROR box said why, and
+// the CPU waits at the reset vector.
+bool BootAfterResetFailed();
 
 // The extension of a path: from the last '.' of its last component, empty
 // when it has none.

@@ -1,6 +1,7 @@
 // A CPU that has stopped on a halfword with no instruction form: a program
 // that returned to the boot ROM (with its stand-in, nothing is there), or one
-// that went astray. The runners end the run there; the program says it once.
+// that went astray. The runners end the run there; the program says it once
+// per boot.
 #pragma once
 
 #include <cstdint>

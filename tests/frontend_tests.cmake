@@ -37,7 +37,7 @@ add_dependencies(velorund_frontend_tests guest_ta_scene_0 guest_ta_scene_1 guest
   guest_ta_scene_3 guest_ta_scene_4 guest_ta_unended_lists guest_demo)
 
 # The guest whose soft reset boots it again.
-add_dependencies(velorund_frontend_tests guest_soft_reset_twice)
+add_dependencies(velorund_frontend_tests guest_soft_reset_twice guest_reset_three_times guest_reset_leaves_nothing)
 # Guests that restart a DMA in a loop, one per path.
 add_dependencies(velorund_frontend_tests guest_dma_loop_ta guest_dma_loop_yuv guest_dma_loop_g2
   guest_dma_loop_maple)

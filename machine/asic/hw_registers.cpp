@@ -9,8 +9,8 @@
 #include "machine/asic/asic_interrupts.h"
 #include "machine/asic/asic_links.h"
 #include "machine/asic/bus_transfers.h"
-#include "machine/sh4/recompiler_links.h"
 #include "machine/sh4/sh4.h"
+#include "machine/sh4/soft_reset.h"
 
 AsicRegisterFile g_AsicRegisterFile;
 uint32_t g_uFfstToggle = 0;
@@ -145,8 +145,10 @@ void WriteGdromEnable(uint32_t value) {
 }  // namespace
 
 void RequestSoftReset() {
+  // Dropped at once too, so that no end of the old boot's transfers lands
+  // before the reset is performed.
   DropDmaInFlight();
-  g_RecompilerLinks.RequestReset();
+  RequestSh4Reset();
 }
 
 // --- area handlers -----------------------------------------------------------

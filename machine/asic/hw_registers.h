@@ -143,5 +143,6 @@ void RunChannel2Dma();
 // bits: no end interrupt follows. For a reset of the machine.
 void DropDmaInFlight();
 // A reset of the SH-4, as 0x7611 written to SB_SFRES asks: the DMA in flight
-// is dropped and the recompiler resets the CPU before its next frame.
+// is dropped and the reset waits for the engine running the CPU to perform it
+// (machine/sh4/soft_reset.h).
 void RequestSoftReset();

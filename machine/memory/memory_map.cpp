@@ -19,6 +19,7 @@
 #include "machine/sh4/onchip/onchip.h"
 #include "machine/sh4/onchip/tlb.h"
 #include "machine/sh4/sh4.h"
+#include "machine/sh4/soft_reset.h"
 #include "sound/aica/aica_area.h"
 
 uint8_t* g_pRam = nullptr;
@@ -111,6 +112,8 @@ uint32_t BuildMemoryMap() {
   g_Sh4Links.RealTimeClockFrameTick = RealTimeClock::FrameTick;
   g_Sh4Links.SaveChangedImages = SaveChangedImages;
   host::SetBeforeMessageBox(HandChangedImages);
+  g_Sh4Links.DropTransfers = DropDmaInFlight;
+  ForgetSh4Resets();
 
   WriteBiosCallVectors();
   GuestWrite32(kSoundRamBootAddress, kSoundRamBootWord);
@@ -135,6 +138,8 @@ void ShutdownMemory() {
   g_Sh4Links.TickPeripherals = DefaultSh4Links().TickPeripherals;
   g_Sh4Links.RealTimeClockFrameTick = DefaultSh4Links().RealTimeClockFrameTick;
   g_Sh4Links.SaveChangedImages = DefaultSh4Links().SaveChangedImages;
+  g_Sh4Links.DropTransfers = DefaultSh4Links().DropTransfers;
+  ForgetSh4Resets();
 }
 
 void FlipPageTables() {

@@ -12,6 +12,7 @@
 #include "machine/memory/guest_access.h"
 #include "machine/sh4/onchip/store_queue.h"
 #include "machine/sh4/sh4.h"
+#include "machine/sh4/soft_reset.h"
 
 Sh4Cpu* g_pSh4Cpu = nullptr;
 uint32_t g_uCyclesPerFrame = kBaseCyclesPerFrame;
@@ -48,7 +49,7 @@ void DisassembleAsHex(uint32_t opcode, uint32_t, char* text, size_t size) {
 
 const Sh4Links kDefaultLinks = {
     NoInterruptPriority, Nothing, Nothing, Nothing, Nothing, NoBiosCall, StoreQueue::Flush,
-    DisassembleAsHex, Nothing, Nothing,
+    DisassembleAsHex, Nothing, Nothing, Nothing,
 };
 
 bool IsBiosVector(uint32_t address) {
@@ -236,6 +237,8 @@ uint32_t Sh4Cpu::Step() {
 }
 
 uint32_t Sh4Cpu::DebugStep() {
+  // Run > Reset asks between steps: the step is the reset.
+  if (PerformPendingSh4Reset()) return kSh4StatusOk;
   const InstructionForm* form = GetInstructionForm(ReadGuestWord(PC));
   uint32_t result = kSh4StatusOk;
   if (!bSleeping) {
@@ -244,10 +247,14 @@ uint32_t Sh4Cpu::DebugStep() {
     if (wasPending && result != kSh4StatusNoForm) CompleteDelayedBranch();
   }
   if (form != nullptr) uSliceCycles += form->uCycles;
+  // A reset the instruction asked for comes before the next instruction.
+  if (PerformPendingSh4Reset()) return kSh4StatusOk;
   return result;
 }
 
 uint32_t Sh4Cpu::RunSlice() {
+  // Run > Reset asks between slices.
+  PerformPendingSh4Reset();
   uint32_t executed = 0;
   while (!bSleeping && executed < kSliceInstructions) {
     const bool wasPending = bDelayPending != 0;
@@ -255,12 +262,16 @@ uint32_t Sh4Cpu::RunSlice() {
     // A missing form ran nothing, so PC stays on it.
     if (wasPending && status != kSh4StatusNoForm) CompleteDelayedBranch();
     ++executed;
+    // A reset the instruction asked for ends the slice: the new boot runs
+    // from the next one.
+    if (PerformPendingSh4Reset()) return kSh4StatusOk;
     if (status != kSh4StatusOk) return status;
   }
   // A slice never ends between a branch and its delay slot.
   if (bDelayPending) {
     const uint32_t status = Step();
     if (status != kSh4StatusNoForm) CompleteDelayedBranch();
+    if (PerformPendingSh4Reset()) return kSh4StatusOk;
     if (status != kSh4StatusOk) return status;
   }
   uFrameCycles += kSliceCycles;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct RecompilerLinks {
-  // The next frame starts with the SH-4 reset state, and the boot ROM's
-  // work after a reset (g_Sh4Links.BootAfterReset).
+  // A reset waits (machine/sh4/soft_reset.h): the frame ends after the
+  // running block, and the recompiler performs the reset there.
   void (*RequestReset)();
   // Forgets compiled blocks starting in a RAM range about to be overwritten.
   void (*InvalidateRange)(uint32_t address, uint32_t length);

@@ -99,6 +99,7 @@ struct Sh4Links {
   // real one runs from the reset vector; its stand-in boots the program again.
   void (*BootAfterReset)();
   void (*SaveChangedImages)();                        // memory map, at each frame's end
+  void (*DropTransfers)();                            // system ASIC: DMA in flight, at a reset
 };
 
 extern Sh4Links g_Sh4Links;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -241,6 +242,65 @@ class DriverDisplayLostTest : public DriverTest {
 
 TEST_F(DriverDisplayLostTest, Idle) { EndTheDisplay(nullptr); }
 TEST_F(DriverDisplayLostTest, RunningTheDemo) { EndTheDisplay("F6"); }
+
+// The interpreter performs a guest's soft reset as the recompiler does, in a
+// fast run (Ctrl+F5) and in a breakpoint run of single steps (F5). Each run
+// goes on until the guest's last boot returns to the boot ROM, where the back
+// trace shows; closing the main window then writes the guest's results.
+class DriverResetTest : public DriverTest {
+ protected:
+  void SetUp() override {}
+
+  // F5, or Ctrl+F5 when `fast`: Ctrl is held through the run, as the driver
+  // reads it when it handles F5, which a loaded machine may do late.
+  std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, bool fast) {
+    Start(fs::path(VELORUND_BINARY_DIR) / "guest" / guest, {"-dump", "0x8C0E0000:56:found.bin"});
+    const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
+    const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
+    if (main == 0 || debugger == 0 || !x_.WaitForFocus(debugger, kWait)) {
+      ADD_FAILURE() << "no debugger\n" << Errors();
+      return {};
+    }
+    if (fast) x_.KeyDown("ctrl");
+    x_.PressKey("F5");
+    EXPECT_NE(x_.WaitForWindow("DEBUG BackTrace", kWait), 0u) << "the run did not stop\n" << Errors();
+    if (fast) x_.KeyUp("ctrl");
+    x_.CloseWindow(main);
+    EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
+    return ReadFileBytes(dir_.Path() / "found.bin");
+  }
+
+  static uint32_t Word(const std::vector<unsigned char>& bytes, size_t offset) {
+    uint32_t word = 0;
+    if (offset + 4 <= bytes.size()) std::memcpy(&word, bytes.data() + offset, 4);
+    return word;
+  }
+
+  // tests/guest/reset_three_times.S: four boots, each in the state Start gave.
+  void ExpectFourBoots(bool fast) {
+    const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_three_times.bin", fast);
+    ASSERT_EQ(found.size(), 56u);
+    EXPECT_EQ(Word(found, 0), 4u) << "boots";
+    for (uint32_t boot = 1; boot <= 4; ++boot) {
+      EXPECT_EQ(Word(found, 8 * boot), 0x700000F0u) << "SR of boot " << boot;
+      EXPECT_EQ(Word(found, 8 * boot + 4), 0x8C00F400u) << "R15 of boot " << boot;
+    }
+  }
+};
+
+TEST_F(DriverResetTest, AFastRunBootsAgainAtEachReset) { ExpectFourBoots(true); }
+TEST_F(DriverResetTest, ABreakpointRunBootsAgainAtEachReset) { ExpectFourBoots(false); }
+
+// tests/guest/reset_leaves_nothing.S: the second boot finds none of the
+// first boot's DMA, and the SH-4's DMA controller, timer unit and interrupt
+// priorities as their reset leaves them (the timer's count at its reset value).
+TEST_F(DriverResetTest, AFastRunLeavesNothingOfTheOldBoot) {
+  const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_leaves_nothing.bin", true);
+  ASSERT_EQ(found.size(), 56u);
+  EXPECT_EQ(Word(found, 0), 2u) << "boots";
+  for (size_t offset = 4; offset < 52; offset += 4) EXPECT_EQ(Word(found, offset), 0u) << "word at " << offset;
+  EXPECT_EQ(Word(found, 52), 0xFFFFFFFFu) << "TCNT0";
+}
 
 // The driver reads its options as velorund_headless does: a malformed number
 // or a quote without its pair ends it with its usage, before any window.

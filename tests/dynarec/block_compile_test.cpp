@@ -9,6 +9,7 @@
 #include "host/low_arena.h"
 #include "host/sse_control.h"
 #include "machine/memory/page_tables.h"
+#include "machine/sh4/soft_reset.h"
 
 namespace {
 
@@ -335,12 +336,12 @@ TEST_F(BlockCompileTest, InvalidationClearsTheEntriesWhereBlocksStart) {
 TEST_F(BlockCompileTest, TwoResetRequestsGiveOneResetAtTheNextFrame) {
   cpu().R[15] = 0x1111;
   cpu().bSleeping = 1;
-  dynarec().RequestReset();
-  dynarec().RequestReset();
+  RequestSh4Reset();
+  RequestSh4Reset();
   EXPECT_EQ(cpu().R[15], 0x1111u);
   g_uCyclesPerFrame = 4000;
   dynarec().RunFrame();
-  EXPECT_EQ(dynarec().bResetPending, 0);
+  EXPECT_FALSE(IsSh4ResetPending());
   EXPECT_EQ(cpu().R[15], 0x8C00F400u);
   // The empty boot ROM holds no instruction: the CPU stays there and the
   // frame still ends.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/disc/iso_fixture.h"
@@ -329,6 +330,52 @@ TEST_F(BootTest, ASoftResetBootsTheProgramAgain) {
         EXPECT_EQ(Word(found, 32 * boot + 4 * k), startState[k]) << "boot " << boot << ", word " << k;
     }
   }
+}
+
+// A reset takes effect at the write to SB_SFRES and wins over whatever stop
+// follows it: a guest (tests/guest/reset_three_times.S) that leaves its old
+// boots at once, back to the boot ROM, to no instruction and into a spin,
+// boots four times, each in the state Start gave, and the run ends at the
+// fourth boot's own return to the boot ROM.
+TEST_F(BootTest, AResetWinsOverTheStopThatFollowsItsWrite) {
+  WriteFileBytes("reset.bin", ReadFileBytes(kGuest / "reset_three_times.bin"));
+  const ProcessResult result =
+      Run({"-file", "reset.bin", "-frames", "600", "-dump", "0x8C0E0000:48:boots.bin"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("velorund_headless: program ended: returned to the boot ROM at frame "),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find("stopped at frame"), std::string::npos) << result.err;
+  const Bytes found = ReadFileBytes("boots.bin");
+  ASSERT_EQ(found.size(), 48u);
+  EXPECT_EQ(Word(found, 0), 4u) << "boots";
+  for (uint32_t boot = 1; boot <= 4; ++boot) {
+    EXPECT_EQ(Word(found, 8 * boot), 0x700000F0u) << "SR of boot " << boot;
+    EXPECT_EQ(Word(found, 8 * boot + 4), 0x8C00F400u) << "R15 of boot " << boot;
+  }
+}
+
+// Nothing that the old boot left behind its reset reaches the new boot
+// (tests/guest/reset_leaves_nothing.S): neither a channel-2 transfer started
+// before the write nor the ones started right after it, over channel 2, G2
+// and Maple, nor a timer counting with its interrupt on. The new boot finds
+// no start bit set and sees no end, and the SH-4's DMA controller, timer unit
+// and interrupt priorities as their reset leaves them.
+TEST_F(BootTest, NothingTheOldBootLeftReachesTheNewOne) {
+  WriteFileBytes("left.bin", ReadFileBytes(kGuest / "reset_leaves_nothing.bin"));
+  const ProcessResult result = Run({"-file", "left.bin", "-frames", "600", "-dump", "0x8C0E0000:56:found.bin"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const Bytes found = ReadFileBytes("found.bin");
+  ASSERT_EQ(found.size(), 56u);
+  EXPECT_EQ(Word(found, 0), 2u) << "boots";
+  const std::pair<const char*, uint32_t> fields[] = {
+      {"SB_ADST", 0},       {"SB_MDST", 0}, {"SB_C2DST", 0},          {"CHCR2", 0},
+      {"DMATCR2", 0},       {"DMAOR", 0},   {"end bits at entry", 0}, {"end bits seen later", 0},
+      {"start bits seen later", 0},         {"TSTR", 0},              {"TCR0", 0},
+      {"IPRA", 0},          {"TCNT0", 0xFFFFFFFF},
+  };
+  for (size_t k = 0; k < std::size(fields); ++k)
+    EXPECT_EQ(Word(found, 4 + 4 * k), fields[k].second) << fields[k].first << " in the second boot";
 }
 
 // A jump to the last word or to the last halfword of the address space,

@@ -15,6 +15,7 @@
 #include "graphics/renderer_hooks.h"
 #include "host/window/window.h"
 #include "machine/sh4/recompiler_links.h"
+#include "machine/sh4/soft_reset.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class MenuTest : public ::testing::Test {
     std::strcpy(g_szDrive, "g:");
     g_pDynarec = nullptr;
     g_RecompilerLinks = StandInRecompilerLinks();
-    g_Dynarec.bResetPending = 0;
+    ForgetSh4Resets();
   }
   CdRomProbe saved_ = g_pfnIsCdRomDrive;
 };
@@ -157,10 +158,10 @@ TEST_F(MenuTest, ResetAsksTheRecompilerOnlyOnceStarted) {
   g_pDynarec = &g_Dynarec;
   g_RecompilerLinks = DynarecLinks();
   OnCommand(kCommandReset);
-  EXPECT_EQ(g_Dynarec.bResetPending, 0);
+  EXPECT_FALSE(IsSh4ResetPending());
   g_bStarted = 1;
   OnCommand(kCommandReset);
-  EXPECT_EQ(g_Dynarec.bResetPending, 1);
+  EXPECT_TRUE(IsSh4ResetPending());
 }
 
 TEST_F(MenuTest, KeypadKeysChangeTheSpeedWithinItsBoundsOnlyOnceStarted) {

@@ -21,6 +21,7 @@
 #include "machine/memory/memory_map.h"
 #include "machine/memory/watched_memory.h"
 #include "machine/sh4/sh4.h"
+#include "machine/sh4/soft_reset.h"
 #include "sound/arm7/arm7_cpu.h"
 #include "support/temp_dir.h"
 
@@ -180,7 +181,7 @@ TEST_F(StartEmulationTest, AResetWhoseProgramIsGoneSaysWhyAndStops) {
   fs::remove("prog.bin");
   const host::MessageBoxSink previous = host::SetMessageBoxSink(
       [](const char* text, const char* caption, host::MessageIcon) { shown.push_back(std::string(caption) + ": " + text); });
-  g_pDynarec->RequestReset();
+  RequestSh4Reset();
   RunRecompilerFrame();
   host::SetMessageBoxSink(previous);
   ASSERT_EQ(shown.size(), 1u);
@@ -198,7 +199,7 @@ TEST_F(StartEmulationTest, AResetOfADriveBootRunsTheBootRomFromItsVector) {
   Start("-drive:e");
   ASSERT_EQ(g_bBiosHle, 0);
   g_pSh4Cpu->PC = 0x8C0ABCDE;
-  g_pDynarec->RequestReset();
+  RequestSh4Reset();
   RunRecompilerFrame();
   EXPECT_EQ(g_pSh4Cpu->PC & ~2u, 0xA0000000u);
   uint32_t loaded = 0;

@@ -276,10 +276,13 @@ TEST_F(WindowTest, AGuestStartingSortDmaInALoopShowsOneBoxAndRunExitEnds) {
   }
 }
 
-// A program that stops says so once, in a box naming where: the box closed,
-// the window stays; Run > Reset boots the program again, which stops again
-// and is only counted, and Run > Exit ends the program as usual.
-TEST_F(WindowTest, AStoppedMachineSaysSoOnceAndRunResetBootsItAgain) {
+// A program that stops says so once per boot, in a box naming where: the box
+// closed, the window stays and no other box comes while the machine stays
+// stopped; Run > Reset boots the program again, whose stop is said again, and
+// Run > Exit ends the program as usual. A guest that resets itself three
+// times (tests/guest/reset_three_times.S), each time leaving the old boot by
+// a stop, says only the stop of its fourth boot.
+TEST_F(WindowTest, AStoppedMachineSaysSoOncePerBoot) {
   struct Case {
     const char* program;
     const char* title;
@@ -293,29 +296,63 @@ TEST_F(WindowTest, AStoppedMachineSaysSoOnceAndRunResetBootsItAgain) {
       // rts to the initial PR, where the boot ROM's stand-in has nothing
       {"velorund_oldgfx", kOldGfxTitle, {0x0B, 0x00, 0x09, 0x00},
        "machine stopped: program ended: returned to the boot ROM\n"},
+      {"velorund", kTitle, ReadFileBytes(fs::path(VELORUND_BINARY_DIR) / "guest" / "reset_three_times.bin"),
+       "machine stopped: program ended: returned to the boot ROM\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(std::string(c.program) + " " + c.line);
     fs::remove(Log());
     WriteFileBytes(dir_.Path() / "stop.bin", c.guest);
     Start({"-file", "stop.bin"}, c.program, c.title);
     const unsigned long box = StartMachineUntilBox("machine stopped");
     ASSERT_NE(box, 0u) << Text(Log());
     x_.CloseWindow(box);
-    OpenMenu(kRunMenu);
-    Choose(Item(kRunMenu, 2));
     const unsigned long again = x_.WaitForWindow("machine stopped", 3.0);
     EXPECT_TRUE(again == 0 || again == box) << "another box came";
+    // Run > Reset; its box may come up over the closing menu.
+    OpenMenu(kRunMenu);
+    x_.Click(window_, Item(kRunMenu, 2).x, Item(kRunMenu, 2).y);
+    const unsigned long second = x_.WaitForWindow("machine stopped", kWait);
+    ASSERT_NE(second, 0u) << "the boot after Reset did not say its stop\n" << Text(Log());
+    x_.CloseWindow(second);
     OpenMenu(kRunMenu);
     x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
     EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
     const std::string log = Text(Log());
-    const size_t shown = log.find(c.line);
-    ASSERT_NE(shown, std::string::npos) << log;
-    EXPECT_EQ(log.find(c.line, shown + 1), std::string::npos) << "shown twice: " << log;
-    EXPECT_NE(log.find("\nmachine stopped: 1 more time\n"), std::string::npos)
-        << "the program booted again did not stop again: " << log;
+    const size_t first = log.find(c.line);
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t next = log.find(c.line, first + 1);
+    EXPECT_NE(next, std::string::npos) << "said once: " << log;
+    if (next != std::string::npos) {
+      EXPECT_EQ(log.find(c.line, next + 1), std::string::npos) << "said thrice: " << log;
+    }
+    EXPECT_EQ(log.find("\nmachine stopped: 1 more time"), std::string::npos) << log;
   }
+}
+
+// A reset whose program has gone since Start says why in its ERROR box, and
+// only there: no "machine stopped" box follows for the reset vector where
+// the CPU then waits.
+TEST_F(WindowTest, AResetWhoseProgramIsGoneSaysWhyInOneBox) {
+  WriteFileBytes(dir_.Path() / "spin.bin", {0xFE, 0xAF, 0x09, 0x00});  // bra to itself; nop
+  Start({"-file", "spin.bin"});
+  OpenMenu(kRunMenu);
+  Choose(Item(kRunMenu, 0));
+  ASSERT_TRUE(WaitForScreen([&](const Screenshot& s) { return Brightness(s, kSplashHub) == 0; }))
+      << "the machine did not start";
+  fs::remove(dir_.Path() / "spin.bin");
+  OpenMenu(kRunMenu);
+  x_.Click(window_, Item(kRunMenu, 2).x, Item(kRunMenu, 2).y);
+  const unsigned long box = x_.WaitForWindow("ERROR", kWait);
+  ASSERT_NE(box, 0u) << Text(Log());
+  x_.CloseWindow(box);
+  EXPECT_EQ(x_.WaitForWindow("machine stopped", 3.0), 0u) << "a second box came\n" << Text(Log());
+  OpenMenu(kRunMenu);
+  x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
+  const std::string log = Text(Log());
+  EXPECT_NE(log.find("ERROR: can't open spin.bin: No such file or directory\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("machine stopped"), std::string::npos) << log;
 }
 
 // A guest that jumps to the last halfword of the address space stops the

@@ -12,6 +12,7 @@
 #include "machine/memory/vram64.h"
 #include "machine/sh4/onchip/dmac.h"
 #include "machine/sh4/recompiler_links.h"
+#include "machine/sh4/soft_reset.h"
 
 namespace asic_test {
 
@@ -163,7 +164,7 @@ void AsicTest::SetUp() {
 
   g_Dmac = {};
   g_pDmac = &g_Dmac;
-  g_Dynarec.bResetPending = 0;
+  ForgetSh4Resets();
   g_pDynarec = &g_Dynarec;
   g_RecompilerLinks = DynarecLinks();
 

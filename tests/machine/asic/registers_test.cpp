@@ -5,6 +5,7 @@
 #include "common/debug_log.h"
 #include "dynarec/dynarec.h"
 #include "host/repeated_message.h"
+#include "machine/sh4/soft_reset.h"
 #include "support/temp_dir.h"
 
 namespace asic_test {
@@ -161,9 +162,9 @@ TEST_F(AsicRegisterTest, ClearingTheDriveEnableAbortsOnlyAStagedRead) {
 
 TEST_F(AsicRegisterTest, OnlyTheKeyRequestsASoftReset) {
   for (uint32_t value : {0x7610u, 0x17611u, 0u}) HWRegisters::WriteLong(SB_SFRES, value);
-  EXPECT_EQ(g_Dynarec.bResetPending, 0);
+  EXPECT_FALSE(IsSh4ResetPending());
   HWRegisters::WriteLong(0xA05F6890, 0x7611);
-  EXPECT_EQ(g_Dynarec.bResetPending, 1);
+  EXPECT_TRUE(IsSh4ResetPending());
   EXPECT_EQ(Reg(ISTNRM), 0u) << "the reset leaves the block alone";
 }
 
