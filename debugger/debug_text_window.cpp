@@ -14,7 +14,7 @@ void DebugTextWindow::Close() {
 void DebugTextWindow::Scroll(int32_t) {}
 void DebugTextWindow::OnShow() {}
 void DebugTextWindow::Refresh() {}
-void DebugTextWindow::OnKey(int32_t) {}
+void DebugTextWindow::OnKey(int32_t, bool) {}
 void DebugTextWindow::Tick() {}
 
 uint32_t DebugTextWindow::Create(void* instance, void*, const char* name, int x, int y, int width, int height) {
@@ -72,13 +72,13 @@ void DebugTextWindow::SetTitle(const char* title) {
   if (hWnd != nullptr) host::SetTextWindowTitle(hWnd, title);
 }
 
-void DebugTextWindow::KeyDown(int32_t key) {
+void DebugTextWindow::KeyDown(int32_t key, bool control) {
   switch (key) {
     case host::kVkPrior: ScrollAndRepaint(-Lines()); break;
     case host::kVkNext: ScrollAndRepaint(Lines()); break;
     case host::kVkUp: ScrollAndRepaint(-1); break;
     case host::kVkDown: ScrollAndRepaint(1); break;
-    default: OnKey(key); break;
+    default: OnKey(key, control); break;
   }
 }
 
@@ -110,7 +110,7 @@ void DebugTextWindow::Paint() {
 void DebugTextWindow::OnWindowEvent(void* user, const host::TextWindowEvent& event) {
   auto* window = static_cast<DebugTextWindow*>(user);
   switch (event.type) {
-    case host::TextWindowEventType::kKeyDown: window->KeyDown(event.key); break;
+    case host::TextWindowEventType::kKeyDown: window->KeyDown(event.key, event.bControl); break;
     case host::TextWindowEventType::kResize:
       window->iClientWidth = event.width;
       window->iClientHeight = event.height;

@@ -36,7 +36,8 @@ class DebugTextWindow {
   virtual void Scroll(int32_t lines);      // 3
   virtual void OnShow();                   // 4: at the end of Show
   virtual void Refresh();                  // 5: in Update, before the repaint
-  virtual void OnKey(int32_t key);         // 6: every key but the scroll keys
+  // 6: every key but the scroll keys; `control`: a Ctrl key was down with it.
+  virtual void OnKey(int32_t key, bool control);
   virtual void Tick();                     // 7
 
   // Closes the old window first; 0 in every case. `instance` and `parent`
@@ -54,7 +55,7 @@ class DebugTextWindow {
 
   // What the window does with a key: PageUp/PageDown scroll by the lines in
   // the window, Up/Down by one, any other key goes to OnKey.
-  void KeyDown(int32_t key);
+  void KeyDown(int32_t key, bool control = false);
   // Draws into the canvas and shows it.
   void Paint();
 

@@ -67,7 +67,7 @@ void ListingDebugger::ShowBackTrace(uint32_t address) {
   Update();
 }
 
-void ListingDebugger::OnKey(int32_t key) {
+void ListingDebugger::OnKey(int32_t key, bool control) {
   switch (key) {
     case host::kVkReturn: {
       char text[kInputBoxBufferSize];
@@ -83,7 +83,7 @@ void ListingDebugger::OnKey(int32_t key) {
       break;
     case host::kVkF5:
       if (eMode != E_DEBUG_STEP_OVER) break;
-      if (host::IsControlHeld()) {
+      if (control) {
         EnterFastBreakpoint(0);  // no mark: the run goes on until F10
       } else {
         EnterBreakpoint(kStepBreakAddress);

@@ -17,7 +17,7 @@ class ListingDebugger : public DebugTextWindow {
   // Enter reads a command, 'B' walks the back trace, F5 starts a breakpoint
   // run (with Ctrl a fast one) and F10 steps or ends a run; other keys are
   // the CPU's own (OnModeKey).
-  void OnKey(int32_t key) override;
+  void OnKey(int32_t key, bool control) override;
 
   virtual void EnterStepOver() = 0;
   virtual void EnterBreakpoint(uint32_t address) = 0;

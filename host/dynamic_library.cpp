@@ -6,7 +6,21 @@
 
 namespace host {
 
-void* OpenLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+namespace {
+
+// ThreadSanitizer's runtime keeps an atexit() handler of a loaded library
+// (Dear ImGui's OpenGL loader in the input plug-in registers one) to the
+// process's exit instead of running it at dlclose, when the library's code
+// is gone: under it a library stays mapped once loaded.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
+}  // namespace
+
+void* OpenLibrary(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL | kKeepMapped); }
 
 std::string LibraryError(const char* path) {
   const char* text = dlerror();

@@ -71,6 +71,7 @@ bool Translate(const SDL_Event& sdlEvent, TextWindowEvent* event) {
   if (sdlEvent.type == SDL_KEYDOWN) {
     event->type = TextWindowEventType::kKeyDown;
     event->key = VirtualKeyOf(sdlEvent.key.keysym.sym);
+    event->bControl = (sdlEvent.key.keysym.mod & KMOD_CTRL) != 0;
     return event->key != 0;
   }
   if (sdlEvent.type != SDL_WINDOWEVENT) return false;
@@ -181,8 +182,6 @@ bool DispatchTextWindowEvent(const void* sdlEvent) {
   }
   return false;
 }
-
-bool IsControlHeld() { return (SDL_GetModState() & KMOD_CTRL) != 0; }
 
 namespace {
 

@@ -47,6 +47,9 @@ enum class TextWindowEventType {
 struct TextWindowEvent {
   TextWindowEventType type;
   int32_t key;
+  // kKeyDown: a Ctrl key was down with the key. Read from the event itself,
+  // as by the time it is handled the Ctrl key may be up again.
+  bool bControl;
   int width;
   int height;
 };
@@ -73,9 +76,6 @@ void PaintTextWindow(TextWindow* window, const TextRun* runs, size_t runCount, c
 // Hands an event of a text window to its handler; false for other windows'
 // events. The program's event pump calls it first.
 bool DispatchTextWindowEvent(const void* sdlEvent);
-
-// Whether a Ctrl key is held now.
-bool IsControlHeld();
 
 // A modal window with one edit line, at (x, y) with a client area of width
 // x height, over `owner` (may be null). Null when the program has no window.

@@ -14,13 +14,21 @@ namespace {
 using Condition = std::array<uint8_t, 8>;
 constexpr Condition kIdle = {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0x00, 0x00};
 const std::string kPluginPath = std::string(VELORUND_BINARY_DIR) + "/bin/" + kInputPluginFileName;
+// ThreadSanitizer runs a library's atexit() handlers at the process's exit,
+// not at dlclose: under it the plug-in stays mapped, as host::OpenLibrary
+// keeps it.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
 
 class PluginTest : public InputTest {
  protected:
   void SetUp() override {
     InputTest::SetUp();
     if (IsSkipped()) return;
-    library = dlopen(kPluginPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = dlopen(kPluginPath.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
     ASSERT_NE(library, nullptr) << dlerror();
     auto get = reinterpret_cast<GetInputInterfaceFn>(dlsym(library, kGetInputInterfaceName));
     ASSERT_NE(get, nullptr) << dlerror();

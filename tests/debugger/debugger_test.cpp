@@ -2,7 +2,6 @@
 // velorund_headless starts it, with no display: their windows are canvases.
 #include "debugger/sh4_debugger.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,7 +96,6 @@ class DebuggerTest : public ::testing::Test {
     g_pDiscSource = nullptr;
     g_ImageDiscSource.Close();
     g_szCommandLine[0] = '\0';
-    SDL_SetModState(KMOD_NONE);
   }
 
   Sh4Cpu& Cpu() { return *g_pSh4Cpu; }
@@ -146,7 +144,7 @@ TEST_F(DebuggerTest, F5RecordsTheLastTenProgramCountersAsQemuRunsThemAndBWalksTh
   ASSERT_GE(qemu.size(), 10u);
   EXPECT_EQ(qemu.back(), kOrigin + 0x14);  // the halfword without a form
 
-  sh4_.OnKey(host::kVkF5);
+  sh4_.KeyDown(host::kVkF5);
   ASSERT_EQ(sh4_.eMode, E_DEBUG_BREAKPOINT);
   EXPECT_EQ(sh4_.Title(), "DEBUG Breakpoint");
   ASSERT_TRUE(TickWhile(sh4_, sh4_.eMode, E_DEBUG_BREAKPOINT, 1000));
@@ -158,7 +156,7 @@ TEST_F(DebuggerTest, F5RecordsTheLastTenProgramCountersAsQemuRunsThemAndBWalksTh
   EXPECT_EQ(sh4_.backTrace.size(), 9u);
   for (int press = 0; press < 12; ++press) {
     const size_t before = sh4_.backTrace.size();
-    sh4_.OnKey('B');
+    sh4_.KeyDown('B');
     if (before > 0) shown.push_back(sh4_.uBackTraceAddress);
   }
   EXPECT_TRUE(sh4_.backTrace.empty());
@@ -176,14 +174,14 @@ TEST_F(DebuggerTest, F5RecordsTheLastTenProgramCountersAsQemuRunsThemAndBWalksTh
 
 TEST_F(DebuggerTest, AFirstStepWithoutAFormShowsThePc) {
   Cpu().SetPC(kOrigin + 0x14);  // the halfword without a form
-  sh4_.OnKey(host::kVkF5);
+  sh4_.KeyDown(host::kVkF5);
   sh4_.Tick();
   EXPECT_EQ(sh4_.eMode, E_DEBUG_BACKTRACE);
   EXPECT_EQ(sh4_.uBackTraceAddress, kOrigin + 0x14);
   EXPECT_TRUE(sh4_.backTrace.empty());
-  sh4_.OnKey('B');  // nothing recorded: nothing to walk
+  sh4_.KeyDown('B');  // nothing recorded: nothing to walk
   EXPECT_EQ(sh4_.uBackTraceAddress, kOrigin + 0x14);
-  sh4_.OnKey(host::kVkF10);  // no key but B and Enter acts in back-trace mode
+  sh4_.KeyDown(host::kVkF10);  // no key but B and Enter acts in back-trace mode
   EXPECT_EQ(sh4_.eMode, E_DEBUG_BACKTRACE);
 }
 
@@ -249,8 +247,8 @@ TEST_F(DebuggerTest, CommandsActOnlyInTheirExactForms) {
       sh4_.ExecuteCommand(c.text);
     }
     c.check();
-    sh4_.OnKey(host::kVkF10);  // back to single steps, any mark restored
-    arm7_.OnKey(host::kVkF10);
+    sh4_.KeyDown(host::kVkF10);  // back to single steps, any mark restored
+    arm7_.KeyDown(host::kVkF10);
     Cpu().SetPC(kOrigin);
   }
   EXPECT_EQ(Halfword(0x8C010006), 0xE105);
@@ -340,38 +338,37 @@ TEST_F(DebuggerTest, PPatchesTheTwoHalfwords) {
 
 TEST_F(DebuggerTest, KeysActOnlyInTheirModes) {
   LoopInPlace();
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
   EXPECT_EQ(sh4_.Title(), "DEBUG StepOver (" + std::to_string(Cpu().uFrameCycles) + ")");
-  sh4_.OnKey('B');  // not in back-trace mode
+  sh4_.KeyDown('B');  // not in back-trace mode
   EXPECT_EQ(sh4_.eMode, E_DEBUG_STEP_OVER);
 
-  sh4_.OnKey(host::kVkF6);
+  sh4_.KeyDown(host::kVkF6);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_DYNAREC);
   EXPECT_EQ(sh4_.Title(), "DYNAREC");
-  for (int32_t key : {int32_t{host::kVkF5}, int32_t{host::kVkF8}, int32_t{'B'}}) sh4_.OnKey(key);
+  for (int32_t key : {int32_t{host::kVkF5}, int32_t{host::kVkF8}, int32_t{'B'}}) sh4_.KeyDown(key);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_DYNAREC);
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_STEP_OVER);
 
-  sh4_.OnKey(host::kVkF5);
+  sh4_.KeyDown(host::kVkF5);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_BREAKPOINT);
   EXPECT_EQ(sh4_.uBreakAddress, kStepBreakAddress);
-  sh4_.OnKey(host::kVkF6);
-  sh4_.OnKey(host::kVkF8);
+  sh4_.KeyDown(host::kVkF6);
+  sh4_.KeyDown(host::kVkF8);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_BREAKPOINT);
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
 
-  SDL_SetModState(KMOD_LCTRL);
-  sh4_.OnKey(host::kVkF5);
+  // Ctrl comes with the key's own event, whatever is held when it is handled.
+  sh4_.KeyDown(host::kVkF5, true);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_FAST_BREAKPOINT);
   EXPECT_EQ(sh4_.Title(), "DEBUG Fast Breakpoint");
   EXPECT_FALSE(sh4_.bMarkWritten);
-  arm7_.OnKey(host::kVkF5);  // marks nothing in sound RAM: a break at 0
+  arm7_.KeyDown(host::kVkF5, true);  // marks nothing in sound RAM: a break at 0
   EXPECT_EQ(arm7_.eMode, E_DEBUG_FAST_BREAKPOINT);
   EXPECT_EQ(arm7_.uBreakAddress, 0u);
-  SDL_SetModState(KMOD_NONE);
-  sh4_.OnKey(host::kVkF10);
-  arm7_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
+  arm7_.KeyDown(host::kVkF10);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_STEP_OVER);
   EXPECT_EQ(arm7_.eMode, E_DEBUG_STEP_OVER);
   EXPECT_EQ(arm7_.Title(), "DEBUG Arm7 StepOver");
@@ -387,7 +384,7 @@ TEST_F(DebuggerTest, F8MarksPastADelaySlotAndStopsThereWithTheCodeRestored) {
     SCOPED_TRACE(c.pc);
     Cpu().SetPC(c.pc);
     const uint16_t original = Halfword(c.mark);
-    sh4_.OnKey(host::kVkF8);
+    sh4_.KeyDown(host::kVkF8);
     ASSERT_EQ(sh4_.eMode, E_DEBUG_FAST_BREAKPOINT);
     EXPECT_EQ(Halfword(c.mark), kBreakMark);
     EXPECT_EQ(sh4_.uSavedHalfword, original);
@@ -401,10 +398,10 @@ TEST_F(DebuggerTest, F8MarksPastADelaySlotAndStopsThereWithTheCodeRestored) {
 
 TEST_F(DebuggerTest, F8InTheBootRomMarksNothing) {
   Cpu().SetPC(0xA0000000);
-  sh4_.OnKey(host::kVkF8);
+  sh4_.KeyDown(host::kVkF8);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_FAST_BREAKPOINT);
   EXPECT_FALSE(sh4_.bMarkWritten);
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
   EXPECT_EQ(sh4_.eMode, E_DEBUG_STEP_OVER);
 }
 
@@ -421,7 +418,7 @@ TEST_F(DebuggerTest, AGuestWriteOverTheMarkIsUndoneWhileTheRunLasts) {
   EXPECT_EQ(sh4_.eMode, E_DEBUG_FAST_BREAKPOINT);
   EXPECT_EQ(Halfword(kMark), kBreakMark);
   EXPECT_EQ(sh4_.uSavedHalfword, 0x1234);
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
   EXPECT_EQ(Halfword(kMark), 0x1234);  // the guest's own write stands
 }
 
@@ -434,7 +431,7 @@ TEST_F(DebuggerTest, NoMarkOutlivesASecondFAGF10OrClose) {
   } cases[] = {
       {"F", [&] { sh4_.ExecuteCommand("F 8c01000e"); }},
       {"G", [&] { sh4_.ExecuteCommand("G 8c01000e"); }},
-      {"F10", [&] { sh4_.OnKey(host::kVkF10); }},
+      {"F10", [&] { sh4_.KeyDown(host::kVkF10); }},
       {"Close", [&] { sh4_.Close(); }},
   };
   for (const auto& c : cases) {
@@ -443,14 +440,14 @@ TEST_F(DebuggerTest, NoMarkOutlivesASecondFAGF10OrClose) {
     ASSERT_EQ(Halfword(kFirst), kBreakMark);
     c.action();
     EXPECT_EQ(Halfword(kFirst), first);
-    sh4_.OnKey(host::kVkF10);
+    sh4_.KeyDown(host::kVkF10);
     EXPECT_EQ(Halfword(kSecond), second);
   }
 }
 
 TEST_F(DebuggerTest, DynarecModeRunsOneFramePerTick) {
   LoopInPlace();
-  sh4_.OnKey(host::kVkF6);
+  sh4_.KeyDown(host::kVkF6);
   for (uint32_t tick = 1; tick <= 3; ++tick) {
     const uint32_t frames = Cpu().uFrameCount;
     sh4_.Tick();
@@ -470,7 +467,7 @@ TEST_F(DebuggerTest, AStepWritingAWatchedPageFiresItsWatch) {
   Cpu().SetPC(kOrigin);
   Cpu().R[1] = 0xDEADBEEF;
   Cpu().R[2] = 0xA4000000 + kOffset;
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
   EXPECT_EQ(g_watchFired, 1);
   uint32_t stored;
   std::memcpy(&stored, host, sizeof stored);
@@ -483,10 +480,10 @@ TEST_F(DebuggerTest, TheSixteenthF10StepsTheArm7) {
   SetArmWords(0, {kArmMovR0_0, kArmAddR0_1, kArmBMinus8});
   g_pArm7->bRunning = 1;
   const uint32_t start = g_pArm7->uPC;
-  for (int step = 1; step <= 15; ++step) sh4_.OnKey(host::kVkF10);
+  for (int step = 1; step <= 15; ++step) sh4_.KeyDown(host::kVkF10);
   EXPECT_EQ(g_pArm7->uPC, start);
   EXPECT_EQ(sh4_.iStepCount, 1);
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
   EXPECT_EQ(g_pArm7->uPC, start + 4);
   EXPECT_EQ(sh4_.iStepCount, kStepCountStart);
 }
@@ -509,7 +506,7 @@ TEST_F(DebuggerTest, TheArm7FastBreakpointStopsAtItsAddressWithSoundRamUnchanged
   EXPECT_EQ(std::vector<uint8_t>(g_pSoundRam, g_pSoundRam + 16), before);
 
   // Stopped inside the SH-4's fast passes, which run the ARM7 too.
-  sh4_.OnKey(host::kVkF10);
+  sh4_.KeyDown(host::kVkF10);
   arm7_.ExecuteCommand("F 4");
   sh4_.Tick();
   EXPECT_EQ(sh4_.eMode, E_DEBUG_STEP_OVER);
@@ -519,7 +516,7 @@ TEST_F(DebuggerTest, TheArm7FastBreakpointStopsAtItsAddressWithSoundRamUnchanged
   // From sound RAM's end up no break is set, and nothing is written there.
   arm7_.ExecuteCommand("F 1fffff");
   EXPECT_EQ(arm7_.uBreakAddress, 0x1FFFFFu);
-  arm7_.OnKey(host::kVkF10);
+  arm7_.KeyDown(host::kVkF10);
   arm7_.ExecuteCommand("F 800000");
   EXPECT_EQ(arm7_.uBreakAddress, kNoBreakAddress);
   arm7_.Tick();
@@ -529,7 +526,7 @@ TEST_F(DebuggerTest, TheArm7FastBreakpointStopsAtItsAddressWithSoundRamUnchanged
 
 TEST_F(DebuggerTest, ListingsShowAddressTextAndTheCurrentLine) {
   Cpu().SetPC(kOrigin + 0x8);
-  sh4_.OnKey(host::kVkF10);  // steps the bsr: the PC is in its delay slot
+  sh4_.KeyDown(host::kVkF10);  // steps the bsr: the PC is in its delay slot
   const int row = sh4_.Lines() / 2;
   EXPECT_EQ(sh4_.uViewAddress, kOrigin + 0xA - 2 * static_cast<uint32_t>(row));
   EXPECT_EQ(sh4_.Canvas().RowText(row).substr(0, 9), "8C01000A ");
@@ -587,7 +584,7 @@ TEST_F(DebuggerTest, AListingOverAnUnmappedPageStopsTheNextStep) {
   sh4_.uViewAddress = 0xA0800000;  // sound RAM has no 16-bit reads
   sh4_.Update();
   EXPECT_EQ(Cpu().uStatus, kSh4StatusStop);
-  sh4_.OnKey(host::kVkF5);
+  sh4_.KeyDown(host::kVkF5);
   sh4_.Tick();
   EXPECT_EQ(sh4_.eMode, E_DEBUG_STEP_OVER);
 }

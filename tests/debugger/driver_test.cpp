@@ -215,6 +215,23 @@ TEST_F(DriverDemoTest, F6RunsTheDemoIntoTheMainWindow) {
   EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
 }
 
+// Ctrl+F5 starts a fast run however late the driver handles it: a pressed
+// and released Ctrl+F5 that waits in the queue while the driver is stopped
+// (as on a loaded machine) is read with the Ctrl of its own event, though
+// Ctrl is up by the time the driver sees the F5.
+TEST_F(DriverDemoTest, CtrlF5HandledAfterCtrlIsUpStartsAFastRun) {
+  const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
+  ASSERT_NE(debugger, 0u) << Errors();
+  ASSERT_TRUE(x_.WaitForFocus(debugger, kWait));
+  ASSERT_EQ(kill(child_, SIGSTOP), 0);
+  x_.PressKey("ctrl+F5");
+  ASSERT_EQ(kill(child_, SIGCONT), 0);
+  EXPECT_NE(x_.WaitForWindow("DEBUG Fast Breakpoint", kWait), 0u)
+      << (x_.WaitForWindow("DEBUG Breakpoint", 0.1) != 0 ? "a breakpoint run instead\n" : "") << Errors();
+  x_.CloseWindow(x_.WaitForWindow(kMainTitle, kWait));
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
+}
+
 // The display going away (a logout, a dropped remote session) ends the
 // driver within seconds, idle or running the demo, with its dump, the card
 // and the flash written and nothing more asked of the dead display.
@@ -251,9 +268,7 @@ class DriverResetTest : public DriverTest {
  protected:
   void SetUp() override {}
 
-  // F5, or Ctrl+F5 when `fast`: Ctrl is held through the run, as the driver
-  // reads it when it handles F5, which a loaded machine may do late.
-  std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, bool fast) {
+  std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, const char* key) {
     Start(fs::path(VELORUND_BINARY_DIR) / "guest" / guest, {"-dump", "0x8C0E0000:56:found.bin"});
     const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
     const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
@@ -261,10 +276,8 @@ class DriverResetTest : public DriverTest {
       ADD_FAILURE() << "no debugger\n" << Errors();
       return {};
     }
-    if (fast) x_.KeyDown("ctrl");
-    x_.PressKey("F5");
+    x_.PressKey(key);
     EXPECT_NE(x_.WaitForWindow("DEBUG BackTrace", kWait), 0u) << "the run did not stop\n" << Errors();
-    if (fast) x_.KeyUp("ctrl");
     x_.CloseWindow(main);
     EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
     return ReadFileBytes(dir_.Path() / "found.bin");
@@ -277,8 +290,8 @@ class DriverResetTest : public DriverTest {
   }
 
   // tests/guest/reset_three_times.S: four boots, each in the state Start gave.
-  void ExpectFourBoots(bool fast) {
-    const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_three_times.bin", fast);
+  void ExpectFourBoots(const char* key) {
+    const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_three_times.bin", key);
     ASSERT_EQ(found.size(), 56u);
     EXPECT_EQ(Word(found, 0), 4u) << "boots";
     for (uint32_t boot = 1; boot <= 4; ++boot) {
@@ -288,14 +301,14 @@ class DriverResetTest : public DriverTest {
   }
 };
 
-TEST_F(DriverResetTest, AFastRunBootsAgainAtEachReset) { ExpectFourBoots(true); }
-TEST_F(DriverResetTest, ABreakpointRunBootsAgainAtEachReset) { ExpectFourBoots(false); }
+TEST_F(DriverResetTest, AFastRunBootsAgainAtEachReset) { ExpectFourBoots("ctrl+F5"); }
+TEST_F(DriverResetTest, ABreakpointRunBootsAgainAtEachReset) { ExpectFourBoots("F5"); }
 
 // tests/guest/reset_leaves_nothing.S: the second boot finds none of the
 // first boot's DMA, and the SH-4's DMA controller, timer unit and interrupt
 // priorities as their reset leaves them (the timer's count at its reset value).
 TEST_F(DriverResetTest, AFastRunLeavesNothingOfTheOldBoot) {
-  const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_leaves_nothing.bin", true);
+  const std::vector<unsigned char> found = RunUntilTheBackTrace("reset_leaves_nothing.bin", "ctrl+F5");
   ASSERT_EQ(found.size(), 56u);
   EXPECT_EQ(Word(found, 0), 2u) << "boots";
   for (size_t offset = 4; offset < 52; offset += 4) EXPECT_EQ(Word(found, offset), 0u) << "word at " << offset;

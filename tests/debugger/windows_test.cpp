@@ -73,7 +73,7 @@ class ProbeWindow : public DebugTextWindow {
     if (draw) draw(*this);
   }
   void Scroll(int32_t lines) override { scrolled.push_back(lines); }
-  void OnKey(int32_t key) override { keys.push_back(key); }
+  void OnKey(int32_t key, bool) override { keys.push_back(key); }
 
   std::function<void(ProbeWindow&)> draw;
   std::vector<int32_t> scrolled;
