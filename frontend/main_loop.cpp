@@ -1,5 +1,7 @@
 #include "frontend/main_loop.h"
 
+#include <optional>
+
 #include "frontend/frame_pacer.h"
 #include "frontend/input_plugin.h"
 #include "frontend/main_window.h"
@@ -53,19 +55,17 @@ class StopReport {
   void AfterFrame() {
     const StoppedCpu stop = FindStoppedCpu();
     if (stop.eKind == CpuStop::kRunning) {
-      bStopped_ = false;
+      stoppedBoot_.reset();
       return;
     }
     const uint32_t boot = Sh4ResetCount();
-    if (bStopped_ && boot == uStoppedBoot_) return;
-    bStopped_ = true;
-    uStoppedBoot_ = boot;
-    if (bSaid_ && boot == uSaidBoot_) {
+    if (stoppedBoot_ == boot) return;  // the same stop
+    stoppedBoot_ = boot;
+    if (saidBoot_ == boot) {
       g_StoppedMessage.First();  // counted for the line at exit
       return;
     }
-    bSaid_ = true;
-    uSaidBoot_ = boot;
+    saidBoot_ = boot;
     // A boot that failed has said why in its own box.
     if (BootAfterResetFailed()) return;
     // The first box of the run is the first of its kind, so that the count
@@ -78,10 +78,8 @@ class StopReport {
   }
 
  private:
-  bool bStopped_ = false;  // stopped since the last frame seen running, in boot uStoppedBoot_
-  uint32_t uStoppedBoot_ = 0;
-  bool bSaid_ = false;     // a stop was said for the boot uSaidBoot_
-  uint32_t uSaidBoot_ = 0;
+  std::optional<uint32_t> stoppedBoot_;  // the boot stopped since the last frame seen running
+  std::optional<uint32_t> saidBoot_;     // the last boot whose stop was said
 };
 
 }  // namespace

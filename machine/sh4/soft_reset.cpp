@@ -5,23 +5,21 @@
 #include "machine/sh4/recompiler_links.h"
 #include "machine/sh4/sh4.h"
 
+bool g_bSh4ResetPending = false;
+
 namespace {
 
-bool g_bResetPending = false;
 uint32_t g_uResetCount = 0;
 
 }  // namespace
 
 void RequestSh4Reset() {
-  g_bResetPending = true;
+  g_bSh4ResetPending = true;
   g_RecompilerLinks.RequestReset();
 }
 
-bool IsSh4ResetPending() { return g_bResetPending; }
-
-bool PerformPendingSh4Reset() {
-  if (!g_bResetPending) return false;
-  g_bResetPending = false;
+void PerformSh4Reset() {
+  g_bSh4ResetPending = false;
   ++g_uResetCount;
   if (g_pSh4Cpu != nullptr) {
     g_pSh4Cpu->Reset();
@@ -36,12 +34,11 @@ bool PerformPendingSh4Reset() {
   // After the CPU: the transfers' clock restarts from its new frame count.
   g_Sh4Links.DropTransfers();
   g_Sh4Links.BootAfterReset();
-  return true;
 }
 
 uint32_t Sh4ResetCount() { return g_uResetCount; }
 
 void ForgetSh4Resets() {
-  g_bResetPending = false;
+  g_bSh4ResetPending = false;
   g_uResetCount = 0;
 }
