@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "host/sse_control.h"
 #include "dynarec/dynarec.h"
 #include "machine/sh4/recompiler_links.h"
@@ -19,7 +21,13 @@ void Dynarec::EndHostCall() {
   bHostCall = 0;
 }
 
-void Dynarec::RequestReset() { g_bFrameDone = 1; }
+// The frame ends at the next return to the dispatcher; the slice is spent
+// too, so that a loop region's back edge, which tests only the slice, also
+// leaves at the end of the pass that asked. The reset zeroes the slice.
+void Dynarec::RequestReset() {
+  g_bFrameDone = 1;
+  if (pCpu != nullptr) pCpu->uSliceCycles = std::max(pCpu->uSliceCycles, kEventTickCycles);
+}
 
 namespace {
 

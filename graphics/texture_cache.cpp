@@ -22,8 +22,8 @@ constexpr uint32_t kMaxSide = 1024;
 constexpr uint64_t kTrimFraction = 16;
 // The device frees a released texture only once the draws queued with it
 // are done; the cache waits for them once it has released this part of its
-// budget since the last wait, so that released textures never pile up in a
-// frame that names many.
+// budget, of textures drawn in the frame being built, since the last wait,
+// so that released textures never pile up in a frame that names many.
 constexpr uint64_t kUnfinishedFraction = 16;
 
 bool ValidSide(uint32_t side) { return side >= kMinSide && side <= kMaxSide && std::has_single_bit(side); }
@@ -43,6 +43,7 @@ void TextureCache::Reset(gfx::GfxDevice* device) {
   aInvalidated = pInvalidatedTail = nullptr;
   pLeastRecent = pMostRecent = pInUse = nullptr;
   uHostBytes = 0;
+  uUnfinishedBytes = 0;
   BuildTables();
   pDevice = device;
   bValid = 1;
@@ -56,6 +57,7 @@ void TextureCache::ReleaseAll() {
   aInvalidated = pInvalidatedTail = nullptr;
   pLeastRecent = pMostRecent = pInUse = nullptr;
   uHostBytes = 0;
+  uUnfinishedBytes = 0;
   bValid = 0;
 }
 
@@ -79,7 +81,9 @@ void TextureCache::MarkUsed(TextureCacheEntry* entry) {
 void TextureCache::Release(TextureCacheEntry* entry) {
   if (entry->pTexture != nullptr) entry->pTexture->Release();
   uHostBytes -= entry->uHostBytes;
-  uUnfinishedBytes += entry->uHostBytes;
+  // Only a texture drawn in the frame being built can still be held by
+  // queued draws; those of earlier frames were long done.
+  if (entry->uLastUse == uFrameNumber) uUnfinishedBytes += entry->uHostBytes;
   Unlink(entry);
 }
 

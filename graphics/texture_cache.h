@@ -163,7 +163,8 @@ class TextureCache {
   // The entry whose texture the last Get returned: its draws may not have
   // been handed over yet.
   TextureCacheEntry* pInUse = nullptr;
-  // Bytes of the textures released since the cache last waited for the device.
+  // Bytes of the textures drawn in the frame being built and released since
+  // the cache last waited for the device.
   uint64_t uUnfinishedBytes = 0;
 
  private:

@@ -32,6 +32,7 @@ class RecordingDevice : public GfxDevice {
   uint32_t MaxTextureWidth() const override { return uMaxTexture; }
   void Clear(uint32_t argb, float depth) override { clears.push_back({argb, depth}); }
   void Present() override { ++uPresents; }
+  void Finish() override { ++uFinishes; }
   std::vector<uint32_t> ReadPixels() override {
     return std::vector<uint32_t>(static_cast<size_t>(uBackWidth) * uBackHeight, 0);
   }
@@ -44,6 +45,7 @@ class RecordingDevice : public GfxDevice {
   bool bFailBuffers = false;   // every vertex buffer creation fails
   uint32_t uTexturesMade = 0;
   uint32_t uUploads = 0;       // texture unlocks that reached the device
+  uint32_t uFinishes = 0;      // waits for the device
   std::vector<RecordedDraw> draws;
   std::vector<RecordedClear> clears;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cd_rom/lla_cdrom.h"
+#include "host/message_box.h"
 #include "support/process.h"
 
 namespace {
@@ -89,6 +90,25 @@ TEST(CdRomLibrary, ItsExportsRun) {
   destroy(cdrom);
   destroy(nullptr);
   dlclose(library);
+}
+
+int g_iHooksRun = 0;
+void CountHook() { ++g_iHooksRun; }
+
+// A library that carries its own copy of the box, as this one does, runs the
+// program's hook before each box it opens, so that a box left open holds
+// no save back. A stand-in linked as the library is reads a failing sector
+// from the fake drive, which opens its box.
+TEST(CdRomLibrary, ItsBoxesRunTheProgramsHookFirst) {
+  host::SetBeforeMessageBox(CountHook);
+  void* probe = dlopen(CD_LIBRARY_PROBE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(probe, nullptr) << dlerror();
+  auto* read = reinterpret_cast<int (*)()>(dlsym(probe, "ReadAFailingSector"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read(), 1) << "boxes";
+  EXPECT_EQ(g_iHooksRun, 1);
+  host::SetBeforeMessageBox(nullptr);
+  dlclose(probe);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "debugger/debugger_layout.h"
@@ -313,6 +315,33 @@ TEST_F(DriverResetTest, AFastRunLeavesNothingOfTheOldBoot) {
   EXPECT_EQ(Word(found, 0), 2u) << "boots";
   for (size_t offset = 4; offset < 52; offset += 4) EXPECT_EQ(Word(found, offset), 0u) << "word at " << offset;
   EXPECT_EQ(Word(found, 52), 0xFFFFFFFFu) << "TCNT0";
+}
+
+// tests/guest/reset_in_loop.S asks for its reset inside a loop: in both
+// engines, the interpreter's run (Ctrl+F5) and the recompiler's (F6), the
+// old boot runs no pass after the one that asked. The recompiler's run shows
+// no stop; its second boot's note in the flash, saved as the machine runs,
+// says when it is done.
+TEST_F(DriverResetTest, AResetInsideALoopEndsThatPassInBothEngines) {
+  const std::vector<unsigned char> interpreted = RunUntilTheBackTrace("reset_in_loop.bin", "ctrl+F5");
+  ASSERT_EQ(interpreted.size(), 56u);
+  EXPECT_EQ(Word(interpreted, 0), 2u) << "boots";
+  EXPECT_EQ(Word(interpreted, 4), 1u) << "passes of the first boot's loop";
+
+  for (const char* file : {"prog.bin", "found.bin", "dc_flash.bin"}) fs::remove(dir_.Path() / file);
+  Start(fs::path(VELORUND_BINARY_DIR) / "guest" / "reset_in_loop.bin");
+  const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
+  const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
+  ASSERT_TRUE(main != 0 && debugger != 0 && x_.WaitForFocus(debugger, kWait)) << "no debugger\n" << Errors();
+  x_.PressKey("F6");
+  uint32_t note = 0;
+  for (int look = 0; look < 300 && note == 0; ++look) {
+    note = Word(ReadFileBytes(dir_.Path() / "dc_flash.bin"), 0x1FF00);
+    if (note == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  x_.CloseWindow(main);
+  EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
+  EXPECT_EQ(note, 0x5EED0001u) << "the second boot's note: 0x5EED0000 + the passes";
 }
 
 // The driver reads its options as velorund_headless does: a malformed number

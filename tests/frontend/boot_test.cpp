@@ -378,6 +378,19 @@ TEST_F(BootTest, NothingTheOldBootLeftReachesTheNewOne) {
     EXPECT_EQ(Word(found, 4 + 4 * k), fields[k].second) << fields[k].first << " in the second boot";
 }
 
+// A reset asked for inside a loop that the recompiler runs as one region
+// (tests/guest/reset_in_loop.S) ends the old boot at the end of the pass
+// that wrote it, as anywhere else: the new boot finds one pass.
+TEST_F(BootTest, AResetInsideARecompiledLoopEndsItsPass) {
+  WriteFileBytes("loop.bin", ReadFileBytes(kGuest / "reset_in_loop.bin"));
+  const ProcessResult result = Run({"-file", "loop.bin", "-frames", "5", "-dump", "0x8C0E0000:8:found.bin"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const Bytes found = ReadFileBytes("found.bin");
+  ASSERT_EQ(found.size(), 8u);
+  EXPECT_EQ(Word(found, 0), 2u) << "boots";
+  EXPECT_EQ(Word(found, 4), 1u) << "passes of the first boot's loop";
+}
+
 // A jump to the last word or to the last halfword of the address space,
 // where no instruction is, ends the run the same way: exit 3 and the address
 // in the stop line, the dump written, long before the frames asked for.

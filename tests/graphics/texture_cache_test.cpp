@@ -288,6 +288,33 @@ TEST_F(TextureCacheTest, AFrameOverTheBudgetDropsItsDrawnTexturesTheMostRecentFi
   EXPECT_EQ(cache_.uDecodes, decodes);
 }
 
+// The cache waits for the device only for textures released while draws of
+// the frame being built may still hold them: dropping earlier frames'
+// entries, however many, never waits; dropping this frame's own does, once
+// a sixteenth of the budget has gone. A reset forgets what was released.
+TEST_F(TextureCacheTest, OnlyTexturesOfTheFrameBeingBuiltMakeItWaitForTheDevice) {
+  constexpr uint32_t kFit = 32;
+  cache_.uBudget = kFit * kSmallEntry;
+  uint32_t n = 1;
+  for (uint32_t frame = 0; frame < 3; ++frame) {
+    for (uint32_t i = 0; i < kFit; ++i, ++n) ASSERT_NE(Get(Small(n), n * kPage), nullptr) << n;
+    cache_.Flush();
+  }
+  EXPECT_EQ(cache_.uDropped, 2 * kFit);
+  EXPECT_EQ(device_.uFinishes, 0u) << "only entries of earlier frames went";
+
+  // A frame of new textures over the budget: once the earlier frame's are
+  // gone, its own go, and every three of them (over 1/16) cost one wait.
+  for (uint32_t i = 0; i < kFit + 9; ++i, ++n) ASSERT_NE(Get(Small(n), n * kPage), nullptr) << n;
+  EXPECT_EQ(cache_.uDropped, 3 * kFit + 9);
+  EXPECT_EQ(device_.uFinishes, 3u);
+
+  ASSERT_NE(Get(Small(n), n * kPage), nullptr);
+  EXPECT_GT(cache_.uUnfinishedBytes, 0u);
+  cache_.Reset(&device_);
+  EXPECT_EQ(cache_.uUnfinishedBytes, 0u);
+}
+
 TEST_F(TextureCacheTest, AMarkedEntryOrOneWithoutATextureIsCountedOnce) {
   cache_.uBudget = 64 * kSmallEntry;
   // A failed creation counts the entry alone, and a retry replaces it.
