@@ -30,14 +30,15 @@ else()
 endif()
 
 # velorund_test(name DIR folder [DEPS ...]): one GoogleTest binary of every
-# *_test.cpp under the folder, registered test by test with CTest.
+# *_test.cpp under the folder, registered test by test with CTest. Each draws
+# with Mesa's software rasterizer (tests/support/software_gl.cpp).
 function(velorund_test name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS;PROPERTIES;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   foreach(pattern ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX ${pattern})
   endforeach()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/software_gl.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE

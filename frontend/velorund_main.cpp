@@ -65,6 +65,13 @@ int VelorundMain(int argc, char** argv) {
   host::InstallFaultHandler(ResolveWriteFault);
 
   if (!CreateMainWindow()) {
+    // A signal can break off the connection to the display while the window
+    // is made: the program then ends as the signal asks, not as if there
+    // were no display.
+    if (host::CaughtTerminationSignal() != 0) {
+      WriteSettings();
+      return 0;
+    }
     char text[512];
     std::snprintf(text, sizeof text, "can't open a window: %s", host::WindowError());
     return Fatal(text);

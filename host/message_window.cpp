@@ -9,6 +9,7 @@
 
 #include "host/dialog/dialog_window.h"
 #include "host/gui_shared.h"
+#include "host/sdl_video.h"
 
 namespace host {
 namespace {
@@ -63,9 +64,9 @@ bool DrawBox(DialogWindow* dialog, const char* text, bool fit) {
 
 bool ShowMessageWindow(const char* text, const char* caption) {
   // Without a display the box would wait unseen for an answer.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!StartSdlVideo()) return false;
   const bool unseen = VideoShowsNothing();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  StopSdlVideo();
   if (unseen) return false;
   const int estimate = static_cast<int>(std::min<size_t>(std::strlen(text), 80) * 7 + 2 * kMargin);
   DialogWindow* dialog = OpenDialogWindow(caption, std::max(estimate, 260), 120, SDL_GL_GetCurrentWindow());

@@ -13,6 +13,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+
+#include "host/sdl_video.h"
 
 extern char** environ;
 
@@ -40,11 +43,14 @@ void Catch(int signal, void (*handler)(int)) {
 
 constexpr Uint32 kSignalWatchMs = 50;
 
-// SDL's timer thread: posts the quit once the event queue takes it, then stops.
+// SDL's timer thread: posts the quit once the event queue takes it, then
+// stops. The post wakes the video device: never while a start or a stop of
+// the video makes or frees it.
 Uint32 WatchForSignal(Uint32 interval, void*) {
   if (g_iCaughtSignal.load(std::memory_order_relaxed) == 0) return interval;
   SDL_Event event{};
   event.type = SDL_QUIT;
+  const std::lock_guard<std::mutex> held(SdlVideoLock());
   return SDL_PushEvent(&event) == 1 ? 0 : interval;
 }
 

@@ -39,7 +39,8 @@ bool HoldClosedStandardStreams();
 // event, which ends every modal dialog or box that waits on the event queue
 // (the program's, the input plug-in's, the CD library's) as a quit would.
 // Watched from SDL's timer thread, as a signal handler may not post events;
-// SDL's event queue is started here and kept for the rest of the run.
+// SDL's event queue is started here and kept for the rest of the run, and
+// the post waits for any start or stop of SDL's video (sdl_video.h).
 void PostQuitOnTerminationSignal();
 
 // Flushes standard output; false, with "<program>: can't write to standard

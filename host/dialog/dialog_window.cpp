@@ -12,6 +12,7 @@
 
 #include "host/font/font_file.h"
 #include "host/gui_shared.h"
+#include "host/sdl_video.h"
 
 namespace host {
 
@@ -106,7 +107,7 @@ DialogWindow* OpenDialogWindow(const char* title, int width, int height, void* o
                                const DialogOptions& options) {
   // The dialog runs inside the plug-in: the host program's signals stay its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  if (!StartSdlVideo()) return nullptr;
   auto* dialog = new DialogWindow{};
   dialog->pOwner = static_cast<SDL_Window*>(owner);
   dialog->pQuitWindow = static_cast<SDL_Window*>(options.pQuitWindow);
@@ -137,7 +138,7 @@ DialogWindow* OpenDialogWindow(const char* title, int width, int height, void* o
     RestorePreviousContext(dialog);
     ImGui::SetCurrentContext(previousGui);
     delete dialog;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopSdlVideo();
     return nullptr;
   }
   if (options.bModal) {
@@ -192,7 +193,7 @@ void CloseDialogWindow(DialogWindow* dialog) {
   }
   for (SDL_Event& event : dialog->keptEvents) SDL_PushEvent(&event);
   delete dialog;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  StopSdlVideo();
 }
 
 void* DialogNativeWindow(DialogWindow* dialog) { return dialog->pWindow; }

@@ -2,6 +2,7 @@
 #include "host/window/text_window.h"
 #include "host/window/window_internal.h"
 #include "host/gui_shared.h"
+#include "host/sdl_video.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -69,9 +70,9 @@ Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
   // The program handles SIGINT, SIGTERM and SIGHUP itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   FilterStaleWindowErrors();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Refuse(SDL_GetError());
+  if (!StartSdlVideo()) return Refuse(SDL_GetError());
   if (VideoShowsNothing()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopSdlVideo();
     return Refuse("no display");
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -83,14 +84,14 @@ Window* CreateWindow(const char* title, int clientWidth, int clientHeight) {
                        clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (window == nullptr) {
     SetWindowError(SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopSdlVideo();
     return nullptr;
   }
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (context == nullptr) {
     SetWindowError(SDL_GetError());
     SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopSdlVideo();
     return nullptr;
   }
   // The emulator paces itself; the swap must not wait for the display.
@@ -105,7 +106,7 @@ void DestroyWindow(Window* window) {
   SDL_DestroyWindow(window->pWindow);
   delete window;
   g_uMainWindowId = 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  StopSdlVideo();
 }
 
 void SetWindowTitle(Window* window, const char* title) { SDL_SetWindowTitle(window->pWindow, title); }

@@ -259,7 +259,7 @@ TEST_F(WindowTest, AGuestStartingSortDmaInALoopShowsOneBoxAndRunExitEnds) {
       kill(child_, SIGTERM);
       EXPECT_EQ(WaitForExit(&child_, 5.0), 0) << Text(Log());
     } else {
-      x_.CloseWindow(box);
+      ASSERT_TRUE(x_.CloseBox(box, kWait)) << "the box stayed";
       const unsigned long again = x_.WaitForWindow("sort dma", 3.0);
       EXPECT_TRUE(again == 0 || again == box) << "another box came";
       OpenMenu(kRunMenu);
@@ -306,7 +306,7 @@ TEST_F(WindowTest, AStoppedMachineSaysSoOncePerBoot) {
     Start({"-file", "stop.bin"}, c.program, c.title);
     const unsigned long box = StartMachineUntilBox("machine stopped");
     ASSERT_NE(box, 0u) << Text(Log());
-    x_.CloseWindow(box);
+    ASSERT_TRUE(x_.CloseBox(box, kWait)) << "the box stayed";
     const unsigned long again = x_.WaitForWindow("machine stopped", 3.0);
     EXPECT_TRUE(again == 0 || again == box) << "another box came";
     // Run > Reset; its box may come up over the closing menu.
@@ -314,7 +314,7 @@ TEST_F(WindowTest, AStoppedMachineSaysSoOncePerBoot) {
     x_.Click(window_, Item(kRunMenu, 2).x, Item(kRunMenu, 2).y);
     const unsigned long second = x_.WaitForWindow("machine stopped", kWait);
     ASSERT_NE(second, 0u) << "the boot after Reset did not say its stop\n" << Text(Log());
-    x_.CloseWindow(second);
+    ASSERT_TRUE(x_.CloseBox(second, kWait)) << "the box stayed";
     OpenMenu(kRunMenu);
     x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);
     EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Text(Log());
@@ -345,7 +345,7 @@ TEST_F(WindowTest, AResetWhoseProgramIsGoneSaysWhyInOneBox) {
   x_.Click(window_, Item(kRunMenu, 2).x, Item(kRunMenu, 2).y);
   const unsigned long box = x_.WaitForWindow("ERROR", kWait);
   ASSERT_NE(box, 0u) << Text(Log());
-  x_.CloseWindow(box);
+  ASSERT_TRUE(x_.CloseBox(box, kWait)) << "the box stayed";
   EXPECT_EQ(x_.WaitForWindow("machine stopped", 3.0), 0u) << "a second box came\n" << Text(Log());
   OpenMenu(kRunMenu);
   x_.Click(window_, Item(kRunMenu, 3).x, Item(kRunMenu, 3).y);

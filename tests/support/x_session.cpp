@@ -174,6 +174,29 @@ void XSession::CloseWindow(unsigned long window) {
   XSync(display_, False);
 }
 
+bool XSession::CloseBox(unsigned long window, double seconds) {
+  CloseWindow(window);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    XSync(display_, False);
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    bool shown = false;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+      for (unsigned int index = 0; index < count && !shown; ++index) {
+        XWindowAttributes attributes;
+        shown = children[index] == window && XGetWindowAttributes(display_, window, &attributes) &&
+                attributes.map_state == IsViewable;
+      }
+      if (children != nullptr) XFree(children);
+    }
+    if (!shown) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 pid_t XSession::StartProgram(const std::vector<std::string>& argv, const std::string& errorLog,
                              const std::vector<std::pair<std::string, std::string>>& environment) {
   const pid_t child = fork();

@@ -59,6 +59,10 @@ class XSession {
   bool WindowPosition(unsigned long window, int* x, int* y);
   // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
   void CloseWindow(unsigned long window);
+  // Closes a modal box as CloseWindow does and waits up to `seconds` until
+  // it no longer shows: while it does, the program takes no input for its
+  // other windows, so a click sent before then is lost. False when it stayed.
+  bool CloseBox(unsigned long window, double seconds);
 
   // Runs `argv` on this display as a child that dies with the test, in the
   // working directory, its standard error written to `errorLog`; `environment`

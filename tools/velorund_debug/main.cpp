@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
   // Before the window: its title asks the renderer.
   BindRunnerRenderer(options.bOldGfx);
   if (!CreateMainWindow()) {
+    // A signal can break off the connection to the display while the window
+    // is made; nothing is built yet to write.
+    if (host::CaughtTerminationSignal() != 0) return kSignalExitBase + host::CaughtTerminationSignal();
     std::fprintf(stderr, "velorund_debug: can't open a window: %s\n", host::WindowError());
     return kFatalExitCode;
   }
