@@ -29,6 +29,15 @@ std::atomic<int> g_iCaughtSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler may only use lock-free atomics");
 bool g_bOutputClosed = false;  // standard output was closed when the program started
 
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer Mesa's llvmpipe draws without its rasterizer threads
+// (unless LP_NUM_THREADS says otherwise): it hands their fences over through
+// reads that ThreadSanitizer cannot see, and no suppression could keep those
+// reports apart from a race between our code and the driver's. Before main,
+// ahead of the driver's first look.
+const bool g_bSerialRasterizer = setenv("LP_NUM_THREADS", "0", 0) == 0;
+#endif
+
 void RecordSignal(int signal) { g_iCaughtSignal.store(signal, std::memory_order_relaxed); }
 
 void IgnoreSignal(int) {}
