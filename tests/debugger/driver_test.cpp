@@ -335,7 +335,8 @@ TEST_F(DriverResetTest, AResetInsideALoopEndsThatPassInBothEngines) {
   ASSERT_TRUE(main != 0 && debugger != 0 && x_.WaitForFocus(debugger, kWait)) << "no debugger\n" << Errors();
   x_.PressKey("F6");
   uint32_t note = 0;
-  for (int look = 0; look < 300 && note == 0; ++look) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(2 * kWait);
+  while (note == 0 && std::chrono::steady_clock::now() < deadline) {
     note = Word(ReadFileBytes(dir_.Path() / "dc_flash.bin"), 0x1FF00);
     if (note == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
