@@ -270,15 +270,23 @@ class DriverResetTest : public DriverTest {
  protected:
   void SetUp() override {}
 
-  std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, const char* key) {
-    Start(fs::path(VELORUND_BINARY_DIR) / "guest" / guest, {"-dump", "0x8C0E0000:56:found.bin"});
+  // Starts the driver on a guest and presses `key` in the SH-4 debugger; the
+  // main window, 0 when the debugger never took the keys.
+  unsigned long StartAndPress(const char* guest, const std::vector<std::string>& extra, const char* key) {
+    Start(fs::path(VELORUND_BINARY_DIR) / "guest" / guest, extra);
     const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
     const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
     if (main == 0 || debugger == 0 || !x_.WaitForFocus(debugger, kWait)) {
       ADD_FAILURE() << "no debugger\n" << Errors();
-      return {};
+      return 0;
     }
     x_.PressKey(key);
+    return main;
+  }
+
+  std::vector<unsigned char> RunUntilTheBackTrace(const char* guest, const char* key) {
+    const unsigned long main = StartAndPress(guest, {"-dump", "0x8C0E0000:56:found.bin"}, key);
+    if (main == 0) return {};
     EXPECT_NE(x_.WaitForWindow("DEBUG BackTrace", kWait), 0u) << "the run did not stop\n" << Errors();
     x_.CloseWindow(main);
     EXPECT_EQ(WaitForExit(&child_, kWait), 0) << Errors();
@@ -329,11 +337,8 @@ TEST_F(DriverResetTest, AResetInsideALoopEndsThatPassInBothEngines) {
   EXPECT_EQ(Word(interpreted, 4), 1u) << "passes of the first boot's loop";
 
   for (const char* file : {"prog.bin", "found.bin", "dc_flash.bin"}) fs::remove(dir_.Path() / file);
-  Start(fs::path(VELORUND_BINARY_DIR) / "guest" / "reset_in_loop.bin");
-  const unsigned long main = x_.WaitForWindow(kMainTitle, kWait);
-  const unsigned long debugger = x_.WaitForWindow("DEBUG StepOver (0)", kWait);
-  ASSERT_TRUE(main != 0 && debugger != 0 && x_.WaitForFocus(debugger, kWait)) << "no debugger\n" << Errors();
-  x_.PressKey("F6");
+  const unsigned long main = StartAndPress("reset_in_loop.bin", {}, "F6");
+  ASSERT_NE(main, 0u);
   uint32_t note = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(2 * kWait);
   while (note == 0 && std::chrono::steady_clock::now() < deadline) {

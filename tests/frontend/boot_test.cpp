@@ -56,6 +56,17 @@ class BootTest : public ::testing::Test {
     return RunProcess(arguments);
   }
 
+  // Runs a guest of tests/guest for `frames` frames, expecting a clean end,
+  // and returns the `length` bytes of RAM from 0x8C0E0000 where the reset
+  // guests keep their results.
+  Bytes RunResetGuest(const char* guest, const char* frames, uint32_t length) {
+    WriteFileBytes("guest.bin", ReadFileBytes(kGuest / guest));
+    const std::string dump = "0x8C0E0000:" + std::to_string(length) + ":found.bin";
+    const ProcessResult result = Run({"-file", "guest.bin", "-frames", frames, "-dump", dump});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return ReadFileBytes("found.bin");
+  }
+
   // Boots with `arguments`, runs two frames and returns the signature area.
   Bytes Boot(std::vector<std::string> arguments, const fs::path& runner = kBin) {
     for (const char* extra : {"-frames", "2", "-dump", "0x8C0F0000:20:signature.bin"})
@@ -362,10 +373,7 @@ TEST_F(BootTest, AResetWinsOverTheStopThatFollowsItsWrite) {
 // no start bit set and sees no end, and the SH-4's DMA controller, timer unit
 // and interrupt priorities as their reset leaves them.
 TEST_F(BootTest, NothingTheOldBootLeftReachesTheNewOne) {
-  WriteFileBytes("left.bin", ReadFileBytes(kGuest / "reset_leaves_nothing.bin"));
-  const ProcessResult result = Run({"-file", "left.bin", "-frames", "600", "-dump", "0x8C0E0000:56:found.bin"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  const Bytes found = ReadFileBytes("found.bin");
+  const Bytes found = RunResetGuest("reset_leaves_nothing.bin", "600", 56);
   ASSERT_EQ(found.size(), 56u);
   EXPECT_EQ(Word(found, 0), 2u) << "boots";
   const std::pair<const char*, uint32_t> fields[] = {
@@ -382,10 +390,7 @@ TEST_F(BootTest, NothingTheOldBootLeftReachesTheNewOne) {
 // (tests/guest/reset_in_loop.S) ends the old boot at the end of the pass
 // that wrote it, as anywhere else: the new boot finds one pass.
 TEST_F(BootTest, AResetInsideARecompiledLoopEndsItsPass) {
-  WriteFileBytes("loop.bin", ReadFileBytes(kGuest / "reset_in_loop.bin"));
-  const ProcessResult result = Run({"-file", "loop.bin", "-frames", "5", "-dump", "0x8C0E0000:8:found.bin"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  const Bytes found = ReadFileBytes("found.bin");
+  const Bytes found = RunResetGuest("reset_in_loop.bin", "5", 8);
   ASSERT_EQ(found.size(), 8u);
   EXPECT_EQ(Word(found, 0), 2u) << "boots";
   EXPECT_EQ(Word(found, 4), 1u) << "passes of the first boot's loop";
